@@ -1,0 +1,175 @@
+#pragma once
+
+// The main window: the item list and its template list on the Print tab, the language table on the
+// Language tab, the template folder and the attachment options on the Options tab, and the buttons
+// that start everything. It owns the link to the PIM program and follows its windows.
+
+#include "app/Controls.h"
+#include "app/OutlookTracking.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+
+namespace qm::app {
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    static Form1* instance(); // the main window while one exists
+
+    // Start-up: attach to the PIM program, hook its window events, connect the MAPI library, set
+    // the paths, load the texts and read the first selection. Every step carries on past a failure.
+    void Form_Load();
+
+    // --- controls outside the tabs
+    QPushButton* Ok = nullptr;
+    QPushButton* ZEIGE = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* EXIT = nullptr;
+    QTabWidget* SSTab1 = nullptr;
+    ClickLabel* DOHELP = nullptr;
+    QLabel* VERSION = nullptr;
+    QLabel* KALNAME = nullptr;
+    QLabel* ZAE = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    // --- tab 0, Print
+    ListView* List1 = nullptr;
+    MonthView* MonthView1 = nullptr;
+    QListWidget* List2 = nullptr;
+    UprightButton* EDIT = nullptr;
+    QWidget* Frame2 = nullptr;
+    QSpinBox* LKOPIEN = nullptr;
+    QSpinBox* LZEILE = nullptr;
+    QLabel* L53 = nullptr;
+    QLabel* L54 = nullptr;
+    QLabel* Zaehler = nullptr;
+    QPushButton* DFIND = nullptr;
+    QPushButton* MORE = nullptr;
+    QPushButton* DELDUP = nullptr;
+    QPushButton* Monitor = nullptr;
+    QPushButton* Drucker = nullptr;
+    QString DELDUP_Tag;
+
+    // --- tab 1, Language
+    ListView* List3 = nullptr;
+    QPushButton* LangEdit = nullptr;
+    QPushButton* SAVE = nullptr;
+    std::array<QPushButton*, 3> LangDef{};
+
+    // --- tab 2, Options
+    QPushButton* CHANGEPATH = nullptr;
+    ClickLabel* CPFAD = nullptr;
+    QLineEdit* SIGNATUR = nullptr;
+    QLabel* LSignatur = nullptr;
+    QLineEdit* MSEC = nullptr;
+    QLabel* LWarten = nullptr;
+    QCheckBox* PAFirst = nullptr;
+    QCheckBox* Separator = nullptr;
+    QCheckBox* SaveDocs = nullptr;
+    QLineEdit* EMLImport = nullptr;
+
+    // --- window state
+    bool LinkHover = false;
+    bool Monitoring = false;
+    bool DateFiltered = false;
+    QString PrevTemplateDir;
+
+    OutlookTracker& tracker() { return tracker_; }
+
+    // --- handlers
+    void Form_Activate();
+    // The close decision; true when the window may close.
+    bool Form_QueryUnload();
+    void EXIT_Click();
+    void Ok_Click();
+    void ZEIGE_Click();
+    void Command1_Click();
+    void Form_KeyDown(int keyCode);
+    void List1_KeyDown(int keyCode);
+    void DOHELP_Click();
+    void DOHELP_MouseMove();
+    void SSTab1_MouseMove();
+    void List1_ColumnClick(int column);
+    void List1_DblClick();
+    void List2_Click();
+    void List2_DblClick();
+    void EDIT_Click();
+    void CHANGEPATH_Click();
+    void CPFAD_Click();
+    void SIGNATUR_LostFocus();
+    void MSEC_Change();
+    void PAFirst_Click();
+    void Separator_Click();
+    void SaveDocs_Click();
+
+    // --- item list
+    void GetOutlookSelection();
+    void AddItemToList(std::int32_t listClass, Variant& item, bool warnUnsaved);
+    void SaveTemplateChoice();
+    void SetupMainWindow();
+    void AddListColumn(const QString& tag, const QString& title, int width);
+    void AddAppointmentRow(Variant& wrapper, Variant& item);
+    void AddContactRow(Variant& wrapper, Variant& item);
+    void AddDistListRow(Variant& wrapper, Variant& item);
+    void AddJournalRow(Variant& wrapper, Variant& item);
+    void AddNoteRow(Variant& item);
+    void AddTaskRow(Variant& wrapper, Variant& item);
+    void AddMailRow(Variant& wrapper, Variant& item);
+    // Shows a text in the small message window for about n tenths of a second.
+    void ShowTimedMessage(const QString& text, int tenths);
+
+    // --- templates and options
+    void FillTemplateList();
+    QString BrowseForFolder(const QString& title, const QString& startFolder);
+    // Moves the plain files of one folder into another unless the target already holds a
+    // template; INI files stay, no file is overwritten.
+    static void MoveTemplates(const QString& fromDir, const QString& toDir);
+
+    // --- language
+    // Rebuilds the language table and puts the texts, the options and the template folder on the
+    // window.
+    void LoadLanguage();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWindow();
+    QWidget* buildPrintTab();
+    QWidget* buildLanguageTab();
+    QWidget* buildOptionsTab();
+    void wireHandlers();
+    void ShutdownSteps();
+    void applyKindControls(std::int32_t listClass);
+    void writeAttachmentOption(const QString& key, const QString& value);
+    void putLanguageTexts();
+    void putOptionTexts();
+    void loadAttachmentOptions();
+
+    OutlookTracker tracker_;
+    bool activated_ = false;
+};
+
+// The value of a check box as the INI file keeps it: 0 unchecked, 1 checked, 2 greyed.
+int checkValue(const QCheckBox* box);
+void setCheckValue(QCheckBox* box, int value);
+
+} // namespace qm::app
