@@ -1,0 +1,269 @@
+#include "platform/spooler/Spooler.h"
+
+#include "platform/automation/Error.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include <cups/cups.h>
+
+namespace qm::spooler {
+
+namespace {
+
+using automation::raise;
+namespace err = automation::err;
+
+const QString source = QStringLiteral("Spooler");
+
+[[noreturn]] void raisePrintSystem(const QString& what)
+{
+    raise(err::Generic, what + QStringLiteral(": ") + QString::fromUtf8(cupsLastErrorString()),
+          source);
+}
+
+// The destination list, freed on scope exit.
+class Dests {
+public:
+    Dests() { count_ = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests_); }
+    ~Dests() { cupsFreeDests(count_, dests_); }
+    Dests(const Dests&) = delete;
+    Dests& operator=(const Dests&) = delete;
+
+    int count() const { return count_; }
+    cups_dest_t* data() const { return dests_; }
+    cups_dest_t& at(int i) const { return dests_[i]; }
+
+private:
+    int count_ = 0;
+    cups_dest_t* dests_ = nullptr;
+};
+
+QString destName(const cups_dest_t& d)
+{
+    QString name = QString::fromUtf8(d.name);
+    if (d.instance)
+        name += QLatin1Char('/') + QString::fromUtf8(d.instance);
+    return name;
+}
+
+Printer toPrinter(const cups_dest_t& d)
+{
+    Printer p;
+    p.name = destName(d);
+    p.deviceUri = QString::fromUtf8(cupsGetOption("device-uri", d.num_options, d.options));
+    p.isDefault = d.is_default != 0;
+    return p;
+}
+
+std::optional<Printer> findPrinter(const QString& name)
+{
+    for (const Printer& p : printers())
+        if (p.name == name)
+            return p;
+    return std::nullopt;
+}
+
+// The "driver,port" part of a profile value: there is no driver to name, so "cups", and the
+// device the queue prints to stands in for the port.
+QString driverAndPort(const Printer& p)
+{
+    QString port = p.deviceUri.isEmpty() ? p.name : p.deviceUri;
+    return QStringLiteral("cups,") + port;
+}
+
+bool is(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+JobState toState(ipp_jstate_t s)
+{
+    switch (s) {
+    case IPP_JSTATE_PENDING: return JobState::Pending;
+    case IPP_JSTATE_HELD: return JobState::Held;
+    case IPP_JSTATE_PROCESSING: return JobState::Processing;
+    case IPP_JSTATE_STOPPED: return JobState::Stopped;
+    case IPP_JSTATE_CANCELED: return JobState::Canceled;
+    case IPP_JSTATE_ABORTED: return JobState::Aborted;
+    case IPP_JSTATE_COMPLETED: return JobState::Completed;
+    }
+    return JobState::Pending;
+}
+
+QString stateText(JobState s)
+{
+    switch (s) {
+    case JobState::Pending: return QStringLiteral("Pending");
+    case JobState::Held: return QStringLiteral("Held");
+    case JobState::Processing: return QStringLiteral("Processing");
+    case JobState::Stopped: return QStringLiteral("Stopped");
+    case JobState::Canceled: return QStringLiteral("Canceled");
+    case JobState::Aborted: return QStringLiteral("Aborted");
+    case JobState::Completed: return QStringLiteral("Completed");
+    }
+    return {};
+}
+
+QDateTime fromTime(time_t t)
+{
+    return t > 0 ? QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t)) : QDateTime();
+}
+
+} // namespace
+
+QList<Printer> printers()
+{
+    Dests dests;
+    QList<Printer> list;
+    list.reserve(dests.count());
+    for (int i = 0; i < dests.count(); ++i)
+        list.append(toPrinter(dests.at(i)));
+    return list;
+}
+
+QString defaultPrinter()
+{
+    for (const Printer& p : printers())
+        if (p.isDefault)
+            return p.name;
+    return {};
+}
+
+void setDefaultPrinter(const QString& name)
+{
+    Dests dests;
+    int found = -1;
+    for (int i = 0; i < dests.count(); ++i)
+        if (destName(dests.at(i)) == name)
+            found = i;
+    if (found < 0)
+        raise(err::InvalidCall, QStringLiteral("No printer named \"%1\"").arg(name), source);
+    for (int i = 0; i < dests.count(); ++i)
+        dests.at(i).is_default = i == found;
+    if (cupsSetDests2(CUPS_HTTP_DEFAULT, dests.count(), dests.data()) != 0)
+        raise(err::PermissionDenied,
+              QStringLiteral("The default printer could not be saved: %1")
+                  .arg(QString::fromUtf8(cupsLastErrorString())),
+              source);
+}
+
+QStringList printerPortsKeys()
+{
+    QStringList keys;
+    for (const Printer& p : printers())
+        keys.append(p.name);
+    return keys;
+}
+
+QString printerPortsValue(const QString& name)
+{
+    // Profile keys are case-insensitive; queue names in CUPS are too.
+    for (const Printer& p : printers())
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return driverAndPort(p) + QStringLiteral(",15,45");
+    return {};
+}
+
+QString windowsDevice()
+{
+    for (const Printer& p : printers())
+        if (p.isDefault)
+            return p.name + QLatin1Char(',') + driverAndPort(p);
+    return {};
+}
+
+bool writeWindowsDevice(const QString& value)
+{
+    const QString name = value.section(QLatin1Char(','), 0, 0);
+    const auto p = findPrinter(name);
+    if (!p)
+        return false;
+    setDefaultPrinter(p->name);
+    return true;
+}
+
+std::optional<QString> profileString(const QString& section, const QString& key)
+{
+    if (is(section, "PrinterPorts"))
+        return printerPortsValue(key);
+    if (is(section, "windows") && is(key, "Device"))
+        return windowsDevice();
+    return std::nullopt;
+}
+
+std::optional<QStringList> profileKeys(const QString& section)
+{
+    if (is(section, "PrinterPorts"))
+        return printerPortsKeys();
+    return std::nullopt;
+}
+
+std::optional<bool> writeProfileString(const QString& section, const QString& key,
+                                       const QString& value)
+{
+    if (is(section, "windows") && is(key, "Device"))
+        return writeWindowsDevice(value);
+    return std::nullopt;
+}
+
+int printFile(const QString& path, const QString& title, const QString& printer)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        raise(err::FileNotFound, QStringLiteral("File not found: %1").arg(path), source);
+    QString queue = printer.isEmpty() ? defaultPrinter() : printer;
+    if (queue.isEmpty())
+        raise(err::Generic, QStringLiteral("There is no default printer"), source);
+    // An instance prints on its queue with the instance's own options.
+    QByteArray queueName = queue.section(QLatin1Char('/'), 0, 0).toUtf8();
+    QByteArray instance = queue.section(QLatin1Char('/'), 1).toUtf8();
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queueName.constData(),
+                                         instance.isEmpty() ? nullptr : instance.constData());
+    int numOptions = 0;
+    cups_option_t* options = nullptr;
+    if (dest) {
+        for (int i = 0; i < dest->num_options; ++i)
+            numOptions = cupsAddOption(dest->options[i].name, dest->options[i].value, numOptions,
+                                       &options);
+        cupsFreeDests(1, dest);
+    }
+    const QByteArray file = QFile::encodeName(info.absoluteFilePath());
+    const QByteArray name = (title.isEmpty() ? info.fileName() : title).toUtf8();
+    const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, queueName.constData(), file.constData(),
+                                  name.constData(), numOptions, options);
+    cupsFreeOptions(numOptions, options);
+    if (id <= 0)
+        raisePrintSystem(QStringLiteral("Printing %1 on %2 failed").arg(path, queue));
+    return id;
+}
+
+QList<PrintJob> printJobs()
+{
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    if (n < 0)
+        raisePrintSystem(QStringLiteral("The print jobs could not be listed"));
+    QList<PrintJob> list;
+    list.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const cups_job_t& j = jobs[i];
+        PrintJob job;
+        job.JobId = j.id;
+        job.Document = QString::fromUtf8(j.title);
+        job.HostPrinterName = QString::fromUtf8(j.dest);
+        job.Name = job.HostPrinterName + QStringLiteral(", ") + QString::number(j.id);
+        job.Owner = QString::fromUtf8(j.user);
+        job.state = toState(j.state);
+        job.Status = stateText(job.state);
+        job.Size = j.size;
+        job.TimeSubmitted = fromTime(j.creation_time);
+        job.TimeCompleted = job.done() ? fromTime(j.completed_time) : QDateTime();
+        list.append(job);
+    }
+    cupsFreeJobs(n, jobs);
+    std::sort(list.begin(), list.end(),
+              [](const PrintJob& a, const PrintJob& b) { return a.JobId < b.JobId; });
+    return list;
+}
+
+} // namespace qm::spooler

@@ -1,0 +1,275 @@
+#include "platform/automation/Error.h"
+#include "platform/spooler/Spooler.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <cups/cups.h>
+#include <pwd.h>
+
+using qm::automation::AutomationError;
+namespace sp = qm::spooler;
+
+namespace {
+
+// The user's options file: in the test's private HOME, so the machine's default stays as it was.
+QString lpoptionsPath() { return QDir::homePath() + QStringLiteral("/.cups/lpoptions"); }
+
+bool cupsdRunning()
+{
+    try {
+        sp::printJobs();
+        return true;
+    } catch (const AutomationError&) {
+        return false;
+    }
+}
+
+#define SKIP_WITHOUT_CUPSD()                                                                       \
+    if (!cupsdRunning())                                                                           \
+    GTEST_SKIP() << "no cupsd runs here (scripts/cups-setup.sh starts one as root)"
+
+std::optional<sp::Printer> pdfQueue()
+{
+    for (const auto& p : sp::printers())
+        if (p.deviceUri.startsWith(QLatin1String("cups-pdf:")))
+            return p;
+    return std::nullopt;
+}
+
+// Where the CUPS-PDF backend writes the jobs of user: the Out line of its configuration.
+QString pdfFolder(const QString& user)
+{
+    QString out = QStringLiteral("/var/spool/cups-pdf/${USER}");
+    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
+    if (conf.open(QIODevice::ReadOnly)) {
+        const QRegularExpression line(QStringLiteral("^Out\\s+(\\S.*)$"));
+        for (const QByteArray& raw : conf.readAll().split('\n')) {
+            const auto m = line.match(QString::fromUtf8(raw).trimmed());
+            if (m.hasMatch())
+                out = m.captured(1).trimmed();
+        }
+    }
+    const passwd* pw = getpwnam(user.toUtf8().constData());
+    out.replace(QStringLiteral("${USER}"), user);
+    out.replace(QStringLiteral("${HOME}"), pw ? QString::fromUtf8(pw->pw_dir) : QString());
+    return out;
+}
+
+std::optional<sp::PrintJob> findJob(int id)
+{
+    for (const auto& j : sp::printJobs())
+        if (j.JobId == id)
+            return j;
+    return std::nullopt;
+}
+
+// Bounded: a job that never finishes fails the test instead of hanging it.
+std::optional<sp::PrintJob> waitDone(int id, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        auto j = findJob(id);
+        if (j && j->done())
+            return j;
+        QThread::msleep(100);
+    }
+    return findJob(id);
+}
+
+QString waitForPdf(const QString& folder, int id, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    // The backend ends every name with the job id.
+    const QString suffix = QStringLiteral("-job_%1.pdf").arg(id);
+    while (t.elapsed() < ms) {
+        for (const QString& f : QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files))
+            if (f.endsWith(suffix))
+                return folder + QLatin1Char('/') + f;
+        QThread::msleep(100);
+    }
+    return {};
+}
+
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(20000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString writePostScript(const QString& path, const QString& text)
+{
+    return qm::test::writeFile(path, QByteArray("%!PS\n/Helvetica findfont 20 scalefont setfont\n"
+                                                "72 700 moveto (")
+                                         + text.toLatin1() + ") show\nshowpage\n");
+}
+
+} // namespace
+
+TEST(Spooler, PrinterListAndProfileEntries)
+{
+    SKIP_WITHOUT_CUPSD();
+    const auto list = sp::printers();
+    ASSERT_FALSE(list.isEmpty()) << "cupsd runs but has no queue";
+
+    int defaults = 0;
+    QStringList names;
+    for (const auto& p : list) {
+        defaults += p.isDefault ? 1 : 0;
+        names.append(p.name);
+    }
+    EXPECT_LE(defaults, 1);
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(names, sorted) << "not in CUPS order";
+    EXPECT_EQ(sp::printerPortsKeys(), names);
+    EXPECT_EQ(*sp::profileKeys(QStringLiteral("printerports")), names);
+    EXPECT_FALSE(sp::profileKeys(QStringLiteral("windows")).has_value());
+
+    const auto pdf = pdfQueue();
+    if (pdf) {
+        const QString value = QStringLiteral("cups,") + pdf->deviceUri + QStringLiteral(",15,45");
+        EXPECT_EQ(sp::printerPortsValue(pdf->name), value);
+        EXPECT_EQ(sp::printerPortsValue(pdf->name.toLower()), value) << "profile keys ignore case";
+        EXPECT_EQ(*sp::profileString(QStringLiteral("PRINTERPORTS"), pdf->name), value);
+    }
+    EXPECT_EQ(sp::printerPortsValue(QStringLiteral("No such printer")), QString());
+
+    const QString def = sp::defaultPrinter();
+    if (defaults == 1) {
+        const auto it = std::find_if(list.begin(), list.end(), [](const auto& p) { return p.isDefault; });
+        EXPECT_EQ(def, it->name);
+        const QString device = sp::windowsDevice();
+        EXPECT_TRUE(device.startsWith(def + QStringLiteral(",cups,"))) << device.toStdString();
+        // The two values a caller splits: driver before the first comma, port after it.
+        EXPECT_EQ(device.section(QLatin1Char(','), 2), it->deviceUri.isEmpty() ? def : it->deviceUri);
+        EXPECT_EQ(*sp::profileString(QStringLiteral("Windows"), QStringLiteral("DEVICE")), device);
+    } else {
+        EXPECT_EQ(def, QString());
+        EXPECT_EQ(sp::windowsDevice(), QString());
+    }
+    EXPECT_FALSE(sp::profileString(QStringLiteral("windows"), QStringLiteral("load")).has_value());
+    EXPECT_FALSE(sp::profileString(QStringLiteral("Quillmar"), QStringLiteral("Device")).has_value());
+}
+
+TEST(Spooler, ChangingTheDefaultWritesTheUsersOptions)
+{
+    SKIP_WITHOUT_CUPSD();
+    const auto pdf = pdfQueue();
+    if (!pdf)
+        GTEST_SKIP() << "no CUPS-PDF queue (scripts/cups-setup.sh makes one)";
+    // A second destination of our own: an instance of the PDF queue in the private options file.
+    const QString instance = pdf->name + QStringLiteral("/quillmar");
+    qm::test::writeFile(lpoptionsPath(), "Dest " + instance.toUtf8() + "\n");
+    const QString before = sp::defaultPrinter();
+
+    const auto list = sp::printers();
+    const auto at = [&](const QString& n) {
+        for (int i = 0; i < list.size(); ++i)
+            if (list[i].name == n)
+                return i;
+        return -1;
+    };
+    ASSERT_GE(at(instance), 0);
+    EXPECT_EQ(at(instance), at(pdf->name) + 1) << "an instance follows its queue";
+
+    sp::setDefaultPrinter(instance);
+    EXPECT_EQ(sp::defaultPrinter(), instance);
+    EXPECT_TRUE(qm::test::readFile(lpoptionsPath()).contains("Default " + instance.toUtf8()));
+    EXPECT_EQ(sp::windowsDevice(),
+              instance + QStringLiteral(",cups,") + pdf->deviceUri);
+
+    // The profile way back: "name,driver,port" as the printer dialog writes it.
+    EXPECT_EQ(sp::writeProfileString(QStringLiteral("windows"), QStringLiteral("Device"),
+                                     pdf->name + QStringLiteral(",cups,") + pdf->deviceUri),
+              std::optional<bool>(true));
+    EXPECT_EQ(sp::defaultPrinter(), pdf->name);
+
+    EXPECT_FALSE(sp::writeWindowsDevice(QStringLiteral("No such printer,cups,x")));
+    EXPECT_EQ(sp::defaultPrinter(), pdf->name);
+    try {
+        sp::setDefaultPrinter(QStringLiteral("No such printer"));
+        ADD_FAILURE() << "an unknown printer became the default";
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.number(), qm::automation::err::InvalidCall);
+    }
+    EXPECT_EQ(sp::defaultPrinter(), pdf->name);
+
+    if (!before.isEmpty() && before != pdf->name)
+        sp::setDefaultPrinter(before);
+}
+
+TEST(Spooler, PrintedFileShowsInTheJobListAndComesOutAsPdf)
+{
+    SKIP_WITHOUT_CUPSD();
+    const auto pdf = pdfQueue();
+    if (!pdf)
+        GTEST_SKIP() << "no CUPS-PDF queue (scripts/cups-setup.sh makes one)";
+    const QString marker = QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper();
+    const QString file = writePostScript(QDir::tempPath() + QStringLiteral("/Invoice ") + marker
+                                             + QStringLiteral(".ps"),
+                                         QStringLiteral("Quillmar print ") + marker);
+
+    const int id = sp::printFile(file, {}, pdf->name);
+    ASSERT_GT(id, 0);
+    const auto queued = findJob(id);
+    ASSERT_TRUE(queued.has_value()) << "job not listed";
+    EXPECT_EQ(queued->Document, QStringLiteral("Invoice ") + marker + QStringLiteral(".ps"));
+    EXPECT_EQ(queued->HostPrinterName, pdf->name);
+    EXPECT_EQ(queued->Name, pdf->name + QStringLiteral(", ") + QString::number(id));
+    EXPECT_EQ(queued->Owner, QString::fromUtf8(cupsUser()));
+
+    // Finished jobs stay in the list: short jobs are often done before anyone looks.
+    const auto done = waitDone(id);
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(done->state, sp::JobState::Completed) << done->Status.toStdString();
+    EXPECT_EQ(done->Status, QStringLiteral("Completed"));
+    EXPECT_TRUE(done->TimeCompleted.isValid());
+
+    const QString out = waitForPdf(pdfFolder(QString::fromUtf8(cupsUser())), id);
+    ASSERT_FALSE(out.isEmpty()) << "no PDF of job " << id << " in "
+                                << pdfFolder(QString::fromUtf8(cupsUser())).toStdString();
+    EXPECT_TRUE(pdfText(out).contains(QStringLiteral("Quillmar print ") + marker))
+        << pdfText(out).toStdString();
+}
+
+TEST(Spooler, PrintingOnTheDefaultPrinterWithATitle)
+{
+    SKIP_WITHOUT_CUPSD();
+    const QString def = sp::defaultPrinter();
+    if (def.isEmpty())
+        GTEST_SKIP() << "no default printer";
+    const QString file = writePostScript(QDir::tempPath() + QStringLiteral("/plain.ps"),
+                                         QStringLiteral("titled"));
+    const int id = sp::printFile(file, QStringLiteral("Memo 7.docx"));
+    const auto job = findJob(id);
+    ASSERT_TRUE(job.has_value());
+    EXPECT_EQ(job->Document, QStringLiteral("Memo 7.docx"));
+    EXPECT_EQ(job->HostPrinterName, def.section(QLatin1Char('/'), 0, 0));
+    waitDone(id);
+}
+
+TEST(Spooler, MissingFileRaises)
+{
+    try {
+        sp::printFile(QDir::tempPath() + QStringLiteral("/does-not-exist.ps"));
+        FAIL() << "no error";
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.number(), qm::automation::err::FileNotFound);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("does-not-exist.ps")));
+    }
+}
