@@ -3,6 +3,7 @@
 #include "app/SharedState.h"
 #include "platform/automation/CreateObject.h"
 #include "platform/automation/Resume.h"
+#include "platform/win/Events.h"
 
 namespace qm::app {
 
@@ -295,6 +296,8 @@ void OutlookTracker::ReleaseOutlook()
     OutlookContext& c = state().context;
     c.CurSelection = Variant::nothing();
     clearSingleItems(c);
+    // The print run's office instance is let go here as well once the print run keeps one.
+    win::DoEvents();
 }
 
 } // namespace qm::app
