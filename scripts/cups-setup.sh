@@ -68,6 +68,9 @@ elif [ "$changed" = 1 ]; then
   # The backend reads its configuration per job; re-enabling is enough.
   cupsenable PDF
 fi
+# The default PDF-to-PostScript renderer embeds fonts without their text mapping, so the PDFs
+# could not be read back; the cairo one keeps it.
+lpadmin -p PDF -o pdftops-renderer-default=pdftocairo
 cupsaccept PDF 2>/dev/null || true
 cupsenable PDF 2>/dev/null || true
 lpoptions -d PDF >/dev/null
