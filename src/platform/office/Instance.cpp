@@ -1,0 +1,399 @@
+#include "platform/office/Instance.h"
+
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/datatransfer/XTransferable.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/uno/RuntimeException.hpp>
+#include <cppuhelper/bootstrap.hxx>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <QUuid>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qm::office {
+
+using automation::raise;
+
+QString fileUrl(const QString& path)
+{
+    if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ||
+        path.startsWith(QLatin1String("private:")))
+        return path;
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+}
+
+void raiseGone(const QString& what)
+{
+    raise(err::ServerUnavailable, QStringLiteral("The office instance is no longer available (%1)").arg(what),
+          QStringLiteral("office"));
+}
+
+void raiseFrom(const css::uno::Exception& e, const QString& what, bool runtime)
+{
+    QString msg = toQ(e.Message);
+    // A bridge that broke off mid-call reports a plain runtime error about the connection.
+    if (runtime &&
+        (msg.contains(QLatin1String("Binary URP bridge"), Qt::CaseInsensitive) ||
+         msg.contains(QLatin1String("disposed"), Qt::CaseInsensitive)))
+        raise(err::ServerUnavailable, QStringLiteral("The office instance is no longer available (%1)").arg(what),
+              QStringLiteral("office"));
+    raise(automation::err::Automation, what + (msg.isEmpty() ? QString() : QStringLiteral(": ") + msg),
+          QStringLiteral("office"));
+}
+
+namespace {
+
+const char* programDir()
+{
+#ifdef QM_UNO_PROGRAM_DIR
+    return QM_UNO_PROGRAM_DIR;
+#else
+    return "/usr/lib/libreoffice/program";
+#endif
+}
+
+Reference<css::uno::XComponentContext> localContext()
+{
+    static QMutex m;
+    static Reference<css::uno::XComponentContext> ctx;
+    QMutexLocker lock(&m);
+    if (!ctx.is()) {
+        QByteArray boot = QByteArray("vnd.sun.star.pathname:") + programDir() + "/fundamentalrc";
+        if (qEnvironmentVariableIsEmpty("URE_BOOTSTRAP"))
+            qputenv("URE_BOOTSTRAP", boot);
+        ctx = cppu::defaultBootstrap_InitialComponentContext();
+    }
+    return ctx;
+}
+
+// Process groups of the instances still running, ended when the program exits so that no office
+// process outlives a crashed or finished test program. User-owned instances are left out.
+QMutex& groupsMutex()
+{
+    static QMutex m;
+    return m;
+}
+QSet<pid_t>& liveGroups()
+{
+    static QSet<pid_t> s;
+    return s;
+}
+void killLiveGroups()
+{
+    QMutexLocker lock(&groupsMutex());
+    for (pid_t g : liveGroups())
+        ::kill(-g, SIGKILL);
+    liveGroups().clear();
+}
+void track(pid_t g, bool on)
+{
+    static bool hooked = false;
+    QMutexLocker lock(&groupsMutex());
+    if (!hooked) {
+        std::atexit(killLiveGroups);
+        hooked = true;
+    }
+    if (on)
+        liveGroups().insert(g);
+    else
+        liveGroups().remove(g);
+}
+
+bool haveDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+std::shared_ptr<Instance> Instance::start(const InstanceOptions& options)
+{
+    const QString soffice = QString::fromLocal8Bit(programDir()) + QStringLiteral("/soffice");
+    if (!QFileInfo(soffice).isExecutable())
+        raise(automation::err::CannotCreateObject, QStringLiteral("ActiveX component can't create object (no office installed)"),
+              QStringLiteral("office"));
+
+    std::shared_ptr<Instance> inst(new Instance);
+    QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/quillmar-office-XXXXXX"));
+    if (!tmp.isValid())
+        raise(automation::err::CannotCreateObject, QStringLiteral("Cannot create the office profile folder"),
+              QStringLiteral("office"));
+    tmp.setAutoRemove(false);
+    inst->profile_ = tmp.path();
+    inst->pipe_ = QStringLiteral("quillmar_%1_%2").arg(::getpid()).arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+    inst->headless_ = !haveDisplay();
+
+    QList<QByteArray> args{soffice.toLocal8Bit(),
+                           "-env:UserInstallation=" + QUrl::fromLocalFile(inst->profile_).toString(QUrl::FullyEncoded).toLocal8Bit(),
+                           "--invisible", "--norestore", "--nologo", "--nodefault", "--nolockcheck",
+                           "--accept=pipe,name=" + inst->pipe_.toLocal8Bit() + ";urp;StarOffice.ComponentContext"};
+    if (inst->headless_)
+        args.insert(2, "--headless");
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = ::fork();
+    if (pid < 0)
+        raise(automation::err::CannotCreateObject, QStringLiteral("Cannot start the office process"), QStringLiteral("office"));
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        int devnull = ::open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            ::dup2(devnull, 0);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::setpgid(pid, pid); // both sides, so the group exists before we might signal it
+    inst->pid_ = pid;
+    track(pid, true);
+
+    const QString url = QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(inst->pipe_);
+    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + options.startTimeoutMs;
+    QString lastError;
+    try {
+        auto resolver = css::bridge::UnoUrlResolver::create(localContext());
+        for (;;) {
+            try {
+                Reference<css::uno::XInterface> x = resolver->resolve(toOU(url));
+                inst->context_.set(x, UNO_QUERY_THROW);
+                break;
+            } catch (const css::connection::NoConnectException& e) {
+                lastError = toQ(e.Message);
+            }
+            if (!inst->alive() || QDateTime::currentMSecsSinceEpoch() > deadline)
+                break;
+            QThread::msleep(100);
+        }
+    } catch (const css::uno::Exception& e) {
+        lastError = toQ(e.Message);
+    }
+    if (!inst->context_.is()) {
+        inst->quit();
+        raise(automation::err::CannotCreateObject,
+              QStringLiteral("ActiveX component can't create object (the office did not start: %1)").arg(lastError),
+              QStringLiteral("office"));
+    }
+    return inst;
+}
+
+Instance::~Instance()
+{
+    if (userOwned_ && alive() && !headless_) {
+        // Left to the user, as a visible application is; only our connection goes.
+        track(pid_, false);
+        context_.clear();
+        return;
+    }
+    quit();
+}
+
+Reference<css::lang::XMultiComponentFactory> Instance::serviceManager() const
+{
+    checkAlive();
+    return guarded(QStringLiteral("service manager"), [&] { return context_->getServiceManager(); });
+}
+
+Reference<css::frame::XDesktop2> Instance::desktop() const
+{
+    checkAlive();
+    return guarded(QStringLiteral("desktop"), [&] { return css::frame::Desktop::create(context_); });
+}
+
+Reference<css::uno::XInterface> Instance::create(const QString& service) const
+{
+    checkAlive();
+    return guarded(service, [&] {
+        Reference<css::uno::XInterface> x = context_->getServiceManager()->createInstanceWithContext(toOU(service), context_);
+        if (!x.is())
+            raise(automation::err::CannotCreateObject, QStringLiteral("Cannot create %1").arg(service), QStringLiteral("office"));
+        return x;
+    });
+}
+
+Reference<css::lang::XComponent> Instance::load(const QString& pathOrUrl, const LoadOptions& o) const
+{
+    checkAlive();
+    const QString url = fileUrl(pathOrUrl);
+    if (QUrl(url).isLocalFile() && !QFileInfo::exists(QUrl(url).toLocalFile()))
+        raise(err::FileNotFound, QStringLiteral("This file could not be found: %1").arg(pathOrUrl), QStringLiteral("office"));
+    Reference<css::lang::XComponent> doc;
+    try {
+        Sequence<css::beans::PropertyValue> args = props({
+            prop("Hidden", Any(o.hidden || headless_)),
+            prop("AsTemplate", Any(o.asTemplate)),
+            prop("ReadOnly", Any(o.readOnly)),
+            prop("MacroExecutionMode", Any(o.allowMacros ? css::document::MacroExecMode::ALWAYS_EXECUTE_NO_WARN
+                                                         : css::document::MacroExecMode::NEVER_EXECUTE)),
+            prop("UpdateDocMode", Any(o.allowMacros ? css::document::UpdateDocMode::QUIET_UPDATE
+                                                    : css::document::UpdateDocMode::NO_UPDATE)),
+        });
+        if (!o.filterName.isEmpty()) {
+            args.realloc(args.getLength() + 1);
+            args.getArray()[args.getLength() - 1] = prop("FilterName", Any(toOU(o.filterName)));
+        }
+        Reference<css::frame::XComponentLoader> loader(desktop(), UNO_QUERY_THROW);
+        doc = loader->loadComponentFromURL(toOU(url), rtl::OUString("_blank"), 0, args);
+    } catch (const css::lang::DisposedException&) {
+        raiseGone(QStringLiteral("open %1").arg(pathOrUrl));
+    } catch (const css::uno::Exception& e) {
+        if (!alive())
+            raise(err::ServerUnavailable, QStringLiteral("The office instance is no longer available (open %1)").arg(pathOrUrl),
+                  QStringLiteral("office"));
+        raise(err::CannotOpen, QStringLiteral("The document cannot be opened: %1 (%2)").arg(pathOrUrl, toQ(e.Message)),
+              QStringLiteral("office"));
+    }
+    if (!doc.is()) {
+        checkAlive();
+        raise(err::CannotOpen, QStringLiteral("The document cannot be opened: %1").arg(pathOrUrl), QStringLiteral("office"));
+    }
+    return doc;
+}
+
+Reference<css::lang::XComponent> Instance::newDocument(const char* factoryUrl, bool hidden) const
+{
+    checkAlive();
+    return guarded(QStringLiteral("new document"), [&] {
+        Reference<css::frame::XComponentLoader> loader(desktop(), UNO_QUERY_THROW);
+        Reference<css::lang::XComponent> doc = loader->loadComponentFromURL(
+            rtl::OUString::createFromAscii(factoryUrl), rtl::OUString("_blank"), 0,
+            props({prop("Hidden", Any(hidden || headless_))}));
+        if (!doc.is())
+            raise(err::CannotOpen, QStringLiteral("Cannot create a new document"), QStringLiteral("office"));
+        return doc;
+    });
+}
+
+bool Instance::alive() const
+{
+    if (exited_ || pid_ <= 0)
+        return false;
+    int status = 0;
+    pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_ || (r < 0 && errno == ECHILD)) {
+        const_cast<Instance*>(this)->exited_ = true;
+        return false;
+    }
+    return true;
+}
+
+void Instance::checkAlive() const
+{
+    if (!alive() || !context_.is())
+        raise(err::ServerUnavailable, QStringLiteral("The remote server machine does not exist or is unavailable"),
+              QStringLiteral("office"));
+}
+
+bool Instance::groupRunning(pid_t group)
+{
+    if (group <= 0)
+        return false;
+    const QStringList procs = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& p : procs) {
+        bool num = false;
+        p.toInt(&num);
+        if (!num)
+            continue;
+        QFile f(QStringLiteral("/proc/%1/stat").arg(p));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = f.readAll();
+        // pid (comm) state ppid pgrp ...; comm may hold blanks, so read behind its closing ")".
+        const int close = stat.lastIndexOf(')');
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toInt() == group && fields[0] != "Z" && fields[0] != "X")
+            return true;
+    }
+    return false;
+}
+
+void Instance::reap(int waitMs)
+{
+    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + waitMs;
+    while ((alive() || groupRunning(pid_)) && QDateTime::currentMSecsSinceEpoch() < deadline)
+        QThread::msleep(50);
+}
+
+void Instance::killGroup()
+{
+    if (pid_ <= 0)
+        return;
+    ::kill(-pid_, SIGTERM);
+    reap(2000);
+    ::kill(-pid_, SIGKILL); // helpers of the main process as well
+    reap(2000);
+}
+
+void Instance::quit()
+{
+    if (pid_ > 0) {
+        if (alive() && context_.is()) {
+            try {
+                desktop()->terminate();
+            } catch (...) {
+                // The process often goes before it can answer; the group kill below settles it.
+            }
+            reap(10000);
+        }
+        killGroup();
+        track(pid_, false);
+    }
+    context_.clear();
+    if (!profile_.isEmpty()) {
+        QDir(profile_).removeRecursively();
+        profile_.clear();
+    }
+}
+
+ClipContent& clipboard()
+{
+    static ClipContent c;
+    return c;
+}
+
+QByteArray clipboardData(const QString& mimeType)
+{
+    Reference<css::datatransfer::XTransferable> t(clipboard().transferable, UNO_QUERY);
+    if (!t.is())
+        return {};
+    return guarded(QStringLiteral("read the copy"), [&]() -> QByteArray {
+        const auto flavors = t->getTransferDataFlavors();
+        for (const auto& f : flavors) {
+            if (!toQ(f.MimeType).startsWith(mimeType, Qt::CaseInsensitive))
+                continue;
+            Any a = t->getTransferData(f);
+            Sequence<sal_Int8> bytes;
+            rtl::OUString text;
+            if (a >>= bytes)
+                return QByteArray(reinterpret_cast<const char*>(bytes.getConstArray()), bytes.getLength());
+            if (a >>= text)
+                return toQ(text).toUtf8();
+        }
+        return {};
+    });
+}
+
+} // namespace qm::office

@@ -1,0 +1,106 @@
+#pragma once
+
+// One office process per Word or Excel application: its own profile in a temporary folder, reached
+// over a named pipe. Shared by the Word and Excel stand-ins.
+
+#include "platform/office/Uno.h"
+
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+
+#include <QString>
+
+#include <memory>
+#include <sys/types.h>
+
+namespace qm::office {
+
+struct InstanceOptions {
+    int startTimeoutMs = 60000; // the whole start, process and connection
+};
+
+struct LoadOptions {
+    bool asTemplate = false;  // a new untitled document from the file
+    bool readOnly = false;
+    bool hidden = true;       // no window (always so in a headless instance)
+    // Macros never run and links are never updated unless a caller says otherwise; only tests
+    // that show what a template would do loosen this.
+    bool allowMacros = false;
+    QString filterName;       // empty: the office detects the type
+};
+
+class Instance : public std::enable_shared_from_this<Instance> {
+public:
+    // Starts a new office process and connects to it. Raises 429 when the office is missing or
+    // does not answer in time; no process is left behind then.
+    static std::shared_ptr<Instance> start(const InstanceOptions& options = {});
+    ~Instance();
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    const Reference<css::uno::XComponentContext>& context() const { return context_; }
+    Reference<css::lang::XMultiComponentFactory> serviceManager() const;
+    Reference<css::frame::XDesktop2> desktop() const;
+    // A service of the office, created in its process.
+    Reference<css::uno::XInterface> create(const QString& service) const;
+
+    // Loads a document. Raises 5174 for a missing file, 5792 for one the office cannot read,
+    // 462 when the instance has gone away.
+    Reference<css::lang::XComponent> load(const QString& pathOrUrl, const LoadOptions& options) const;
+    // A new empty text document.
+    Reference<css::lang::XComponent> newDocument(const char* factoryUrl, bool hidden) const;
+
+    bool alive() const;
+    // Raises 462 when the process has ended.
+    void checkAlive() const;
+
+    // Headless instances have no display: nothing can be shown, and printing needs none.
+    bool headless() const { return headless_; }
+    // A visible instance belongs to the user once we let it go: releasing our last reference
+    // leaves it running. A hidden one is ended then.
+    void setUserOwned(bool v) { userOwned_ = v; }
+    bool userOwned() const { return userOwned_; }
+
+    // Ends the process: a polite terminate, then the process group is killed if it lingers.
+    // Idempotent; removes the profile.
+    void quit();
+
+    pid_t pid() const { return pid_; }
+    // Whether any process of the instance's group still runs (zombies aside).
+    static bool groupRunning(pid_t group);
+    QString profileDir() const { return profile_; }
+    QString pipeName() const { return pipe_; }
+
+private:
+    Instance() = default;
+    void killGroup();
+    void reap(int waitMs);
+
+    Reference<css::uno::XComponentContext> context_;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    bool headless_ = true;
+    bool userOwned_ = false;
+    QString profile_;
+    QString pipe_;
+};
+
+using InstancePtr = std::shared_ptr<Instance>;
+
+// The process-wide copy buffer of all instances: what the last Copy or Cut put there. It never
+// touches the desktop clipboard, so a user's own copy during a run cannot disturb a paste.
+struct ClipContent {
+    Reference<css::uno::XInterface> transferable; // css::datatransfer::XTransferable
+    std::weak_ptr<Instance> source;
+    int tableRows = 0;  // > 0: whole rows of a table were copied
+    int tableColumns = 0;
+    QString text;       // the plain text of the copy
+};
+ClipContent& clipboard();
+// The copy in one flavour ("text/richtext", "text/html", "text/plain;charset=utf-16"); empty when
+// the copy does not offer it.
+QByteArray clipboardData(const QString& mimeType);
+
+} // namespace qm::office
