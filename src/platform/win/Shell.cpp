@@ -1,0 +1,190 @@
+#include "platform/win/Shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <cups/cups.h>
+
+namespace qm::win {
+
+namespace {
+
+ShellScript* activeScript = nullptr;
+
+bool looksLikeAddress(const QString& target)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    return scheme.match(target).hasMatch();
+}
+
+QString resolve(const QString& file, const QString& directory)
+{
+    QFileInfo fi(file);
+    if (fi.isAbsolute() || directory.isEmpty())
+        return fi.absoluteFilePath();
+    return QDir(directory).absoluteFilePath(file);
+}
+
+// Whether xdg-mime names a default program for the type or one of the types it derives from.
+// Without xdg-mime the answer is left to xdg-open.
+bool hasAssociation(const QString& path)
+{
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return true;
+    QMimeDatabase db;
+    QMimeType type = db.mimeTypeForFile(path);
+    QStringList names{type.name()};
+    names += type.allAncestors();
+    for (const QString& name : names) {
+        QProcess p;
+        p.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), name});
+        if (!p.waitForFinished(5000)) {
+            p.kill();
+            p.waitForFinished(1000);
+            continue;
+        }
+        if (!p.readAllStandardOutput().trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+int startDetached(const QString& program, const QStringList& args, const QString& directory)
+{
+    QString exe = QStandardPaths::findExecutable(program);
+    if (exe.isEmpty())
+        return shellresult::NoAssociation;
+    QString wd = QFileInfo(directory).isDir() ? directory : QString();
+    return QProcess::startDetached(exe, args, wd) ? shellresult::Success : shellresult::NoAssociation;
+}
+
+int openVerb(const QString& file, const QString& directory)
+{
+    if (file.isEmpty())
+        return shellresult::FileNotFound;
+    QString local;
+    if (looksLikeAddress(file) && !QFileInfo::exists(resolve(file, directory))) {
+        QUrl url(file, QUrl::StrictMode);
+        if (!url.isValid())
+            return shellresult::InvalidAddress;
+        const QString scheme = url.scheme().toLower();
+        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp")) &&
+            url.host().isEmpty())
+            return shellresult::InvalidAddress;
+        if (!url.isLocalFile())
+            return startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)}, directory);
+        local = url.toLocalFile();
+    } else {
+        local = resolve(file, directory);
+    }
+    if (!QFileInfo::exists(local))
+        return shellresult::FileNotFound;
+    if (!hasAssociation(local))
+        return shellresult::NoAssociation;
+    return startDetached(QStringLiteral("xdg-open"), {local}, directory);
+}
+
+bool isOfficeFile(const QString& path)
+{
+    static const QStringList suffixes{
+        QStringLiteral("doc"),  QStringLiteral("docx"), QStringLiteral("docm"), QStringLiteral("dot"),
+        QStringLiteral("dotx"), QStringLiteral("dotm"), QStringLiteral("rtf"),  QStringLiteral("odt"),
+        QStringLiteral("ott"),  QStringLiteral("xls"),  QStringLiteral("xlsx"), QStringLiteral("xlsm"),
+        QStringLiteral("xlt"),  QStringLiteral("xltx"), QStringLiteral("xltm"), QStringLiteral("ods"),
+        QStringLiteral("ots"),  QStringLiteral("csv"),  QStringLiteral("ppt"),  QStringLiteral("pptx"),
+        QStringLiteral("odp"),  QStringLiteral("htm"),  QStringLiteral("html")};
+    return suffixes.contains(QFileInfo(path).suffix().toLower());
+}
+
+bool isSpoolerFile(const QString& path)
+{
+    QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    QStringList names{type.name()};
+    names += type.allAncestors();
+    for (const QString& n : names)
+        if (n == QLatin1String("application/pdf") || n == QLatin1String("application/postscript") ||
+            n.startsWith(QLatin1String("image/")) || n == QLatin1String("text/plain"))
+            return true;
+    return false;
+}
+
+int printVerb(const QString& file, const QString& directory)
+{
+    if (file.isEmpty())
+        return shellresult::FileNotFound;
+    const QString path = resolve(file, directory);
+    if (!QFileInfo(path).isFile())
+        return shellresult::FileNotFound;
+    const QString printer = defaultPrinterName();
+    if (isOfficeFile(path)) {
+        if (printer.isEmpty())
+            return shellresult::NoAssociation;
+        for (const char* prog : {"soffice", "libreoffice"}) {
+            if (!QStandardPaths::findExecutable(QString::fromLatin1(prog)).isEmpty())
+                return startDetached(QString::fromLatin1(prog),
+                                     {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                      QStringLiteral("--pt"), printer, path},
+                                     directory);
+        }
+        return shellresult::NoAssociation;
+    }
+    if (!isSpoolerFile(path) || printer.isEmpty())
+        return shellresult::NoAssociation;
+    const QByteArray dest = printer.toUtf8();
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray title = QFileInfo(path).fileName().toUtf8();
+    int job = cupsPrintFile(dest.constData(), name.constData(), title.constData(), 0, nullptr);
+    return job > 0 ? shellresult::Success : shellresult::RequestFailed;
+}
+
+} // namespace
+
+ShellScript::ShellScript(std::function<std::optional<int>(const ShellRequest&)> answer)
+    : answer_(std::move(answer)), previous_(activeScript)
+{
+    activeScript = this;
+}
+
+ShellScript::~ShellScript()
+{
+    activeScript = previous_;
+}
+
+QString defaultPrinterName()
+{
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    if (!dest)
+        return {};
+    QString name = QString::fromUtf8(dest->name);
+    if (dest->instance)
+        name += QLatin1Char('/') + QString::fromUtf8(dest->instance);
+    cupsFreeDests(1, dest);
+    return name;
+}
+
+int ShellExecute(QWidget* owner, const QString& verb, const QString& file, const QString& parameters,
+                 const QString& directory, int showCommand)
+{
+    if (activeScript) {
+        ShellRequest r{verb, file, parameters, directory, showCommand};
+        activeScript->requests_.append(r);
+        if (!activeScript->answer_)
+            return shellresult::Success;
+        if (auto result = activeScript->answer_(r))
+            return *result;
+    }
+    if (verb.compare(QLatin1String("open"), Qt::CaseInsensitive) == 0 || verb.isEmpty())
+        return openVerb(file, directory);
+    if (verb.compare(QLatin1String("print"), Qt::CaseInsensitive) == 0)
+        return printVerb(file, directory);
+    return shellresult::NoAssociation;
+}
+
+} // namespace qm::win
