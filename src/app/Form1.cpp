@@ -46,10 +46,12 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
     buildWindow();
     wireHandlers();
     g_instance = this;
+    SetLanguageWindow(this);
 }
 
 Form1::~Form1()
 {
+    SetLanguageWindow(nullptr);
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -189,8 +191,18 @@ QWidget* Form1::buildLanguageTab()
     tab->setMouseTracking(true);
     tab->installEventFilter(this);
     auto* layout = new QVBoxLayout(tab);
-    List3 = named(new ListView(tab), "List3");
+    List3 = named(new QTreeView(tab), "List3");
+    List3->setRootIsDecorated(false);
+    List3->setUniformRowHeights(true);
     List3->setSelectionMode(QAbstractItemView::SingleSelection);
+    List3->setSelectionBehavior(QAbstractItemView::SelectRows);
+    List3->setModel(&LangTable());
+    for (int c = 0; c < LanguageTable::ColumnCount; ++c) {
+        const int w = LanguageTable::ColumnWidthTwips[c];
+        List3->setColumnHidden(c, w <= 0);
+        if (w > 0)
+            List3->setColumnWidth(c, twipsToPixels(w, List3));
+    }
     layout->addWidget(List3, 1);
     auto* row = new QHBoxLayout;
     LangEdit = named(new QPushButton(tab), "LangEdit");

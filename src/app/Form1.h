@@ -5,6 +5,7 @@
 // that start everything. It owns the link to the PIM program and follows its windows.
 
 #include "app/Controls.h"
+#include "app/Language.h"
 #include "app/OutlookTracking.h"
 
 #include <QCheckBox>
@@ -15,13 +16,15 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeView>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace qm::app {
 
-class Form1 : public QMainWindow {
+class Form1 : public QMainWindow, public LanguageWindow {
     Q_OBJECT
 public:
     explicit Form1(QWidget* parent = nullptr);
@@ -65,7 +68,7 @@ public:
     QString DELDUP_Tag;
 
     // --- tab 1, Language
-    ListView* List3 = nullptr;
+    QTreeView* List3 = nullptr; // shows the language table
     QPushButton* LangEdit = nullptr;
     QPushButton* SAVE = nullptr;
     std::array<QPushButton*, 3> LangDef{};
@@ -139,10 +142,14 @@ public:
     // template; INI files stay, no file is overwritten.
     static void MoveTemplates(const QString& fromDir, const QString& toDir);
 
-    // --- language
-    // Rebuilds the language table and puts the texts, the options and the template folder on the
-    // window.
-    void LoadLanguage();
+    // --- the window's steps of loading the language texts
+    void ApplyLanguageTexts() override;
+    void LoadAttachmentOptions() override;
+    void ApplyFolderTexts() override;
+
+    // Answers the folder dialog instead of showing it while set (for tests): gets the title and
+    // the start folder, returns the chosen folder or "" for Cancel.
+    static std::function<QString(const QString&, const QString&)> folderDialogHook;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -160,9 +167,6 @@ private:
     void ShutdownSteps();
     void applyKindControls(std::int32_t listClass);
     void writeAttachmentOption(const QString& key, const QString& value);
-    void putLanguageTexts();
-    void putOptionTexts();
-    void loadAttachmentOptions();
 
     OutlookTracker tracker_;
     bool activated_ = false;

@@ -1,5 +1,7 @@
 #include "app/Form1.h"
 #include "app/Form2.h"
+#include "app/Language.h"
+#include "app/Settings.h"
 #include "app/SharedState.h"
 #include "platform/automation/Resume.h"
 #include "platform/win/Events.h"
@@ -19,6 +21,135 @@ void Form1::ShowTimedMessage(const QString& text, int tenths)
         win::Sleep(100);
     }
     box.close();
+}
+
+void Form1::GetOutlookSelection()
+{
+    OutlookContext& c = state().context;
+    ItemListState& items = state().items;
+    if (c.CurClass == 0) {
+        ShowTimedMessage(LangDefault(QStringLiteral("Lang"), QStringLiteral("S60"), QStringLiteral("Nichts markiert"),
+                                     QStringLiteral("Aucune sélection"), QStringLiteral("Nothing selected")) +
+                             QStringLiteral("... "),
+                         10);
+        SetupMainWindow();
+        return;
+    }
+    items.ListClass = c.CurClass;
+    // The print run's queue of attachments is emptied here as well once the print run keeps one.
+    items.DateRangeMode = false;
+    items.ItemList.clear();
+    SetupMainWindow();
+
+    const QString folder = resume([&] { return c.CurFolder.get(QStringLiteral("Name")).toString(); }).value();
+    // Without the library the user's name counts as empty and the parentheses stay.
+    auto user = resume([&] { return state().session.RdoSession.get(QStringLiteral("CurrentUser")).toString(); });
+    if (user.failed())
+        user = resume([&] {
+            return state().session.RdoSession.get(QStringLiteral("CurrentUser")).get(QStringLiteral("Name")).toString();
+        });
+    KALNAME->setText(folder + QStringLiteral(" (") + user.value() + QStringLiteral(")"));
+
+    bool single = false;
+    for (Variant* v : {&c.CurAppointment, &c.CurContact, &c.CurTask, &c.CurNote, &c.CurJournal, &c.CurDistList,
+                       &c.CurOtherItem}) {
+        if (v->isObject() && !v->isNothing()) {
+            Variant item = *v;
+            AddItemToList(items.ListClass, item, true);
+            *v = item;
+            single = true;
+            break;
+        }
+    }
+    if (!single) {
+        const Variant selection = c.CurSelection;
+        const int count = resume([&] { return selection.get(QStringLiteral("Count")).toLong(); }).value();
+        for (int i = 1; i <= count; ++i) {
+            auto item = resume([&] { return selection.call(QStringLiteral("Item"), {i}); });
+            if (item.failed())
+                continue;
+            Variant v = item.value();
+            AddItemToList(items.ListClass, v, true);
+        }
+    }
+    const bool any = items.count() >= 1;
+    Ok->setEnabled(any);
+    ZEIGE->setEnabled(any);
+}
+
+void Form1::AddItemToList(std::int32_t listClass, Variant& item, bool warnUnsaved)
+{
+    if (warnUnsaved) {
+        auto saved = resume([&] { return item.get(QStringLiteral("Saved")).toBool(); });
+        if (saved.ok() && !saved.value())
+            ShowTimedMessage(LangDefault(QStringLiteral("Lang"), QStringLiteral("S81"),
+                                         QStringLiteral("Item nicht gespeichert"),
+                                         QStringLiteral("Élément non sauvegardées"), QStringLiteral("Item not saved")) +
+                                 QStringLiteral("!"),
+                             15);
+    }
+    OutlookSession& session = state().session;
+    // Other kinds keep only items of their own class; a mail list takes every item.
+    const auto classIs = [&](std::int32_t cls) {
+        auto c = resume([&] { return item.get(QStringLiteral("Class")).toLong(); });
+        return c.ok() && c.value() == cls;
+    };
+    const auto point = [&](Variant& wrapper) { resume([&] { wrapper.set(QStringLiteral("Item"), item); }); };
+    switch (listClass) {
+    case ItemClass::Appointment:
+        if (!classIs(listClass))
+            return;
+        point(session.SafeAppointment);
+        AddAppointmentRow(session.SafeAppointment, item);
+        break;
+    case ItemClass::Contact:
+        if (!classIs(listClass))
+            return;
+        point(session.SafeContact);
+        AddContactRow(session.SafeContact, item);
+        break;
+    case ItemClass::Journal:
+        if (!classIs(listClass))
+            return;
+        point(session.SafeJournal);
+        AddJournalRow(session.SafeJournal, item);
+        break;
+    case ItemClass::Note:
+        if (!classIs(listClass))
+            return;
+        AddNoteRow(item);
+        break;
+    case ItemClass::Task:
+        if (!classIs(listClass))
+            return;
+        point(session.SafeTask);
+        AddTaskRow(session.SafeTask, item);
+        break;
+    case ItemClass::DistList:
+        if (!classIs(listClass))
+            return;
+        point(session.SafeDistList);
+        AddDistListRow(session.SafeDistList, item);
+        break;
+    default:
+        point(session.SafeMail);
+        AddMailRow(session.SafeMail, item);
+        break;
+    }
+}
+
+void Form1::SaveTemplateChoice()
+{
+    // With no template of the kind there is no choice to keep; the stored one stays.
+    const QList<QListWidgetItem*> selected = List2->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QString name = selected.first()->text();
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    resume([&] {
+        WriteIni(QStringLiteral("Option"), state().items.TypeLetter + QStringLiteral("Template"), name,
+                 state().settings.UserIniPath);
+    });
 }
 
 void Form1::List1_ColumnClick(int column)
