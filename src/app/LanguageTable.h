@@ -21,7 +21,6 @@ struct LangRow {
 };
 
 class LanguageTable : public QAbstractTableModel {
-    Q_OBJECT
 public:
     enum Column { IdColumn = 0, RubricColumn = 1, DescriptionColumn = 2, TextColumn = 3, ColumnCount = 4 };
     // Column widths in twips, in column order.
