@@ -150,6 +150,8 @@ void ListView::keyPressEvent(QKeyEvent* e)
 {
     emit keyPressed(e->key());
     QTreeWidget::keyPressEvent(e);
+    // The list's own handler has seen the key; it does not reach the window a second time.
+    e->accept();
 }
 
 MonthView::MonthView(QWidget* parent) : QCalendarWidget(parent)

@@ -346,9 +346,10 @@ void Form1::Form_Activate()
 
 void Form1::closeEvent(QCloseEvent* e)
 {
-    if (Form_QueryUnload())
+    if (Form_QueryUnload()) {
         e->accept();
-    else
+        emit closed();
+    } else
         e->ignore();
 }
 

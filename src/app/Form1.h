@@ -151,6 +151,10 @@ public:
     // the start folder, returns the chosen folder or "" for Cancel.
     static std::function<QString(const QString&, const QString&)> folderDialogHook;
 
+signals:
+    // The window has closed for good (the close was not cancelled).
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
