@@ -1,0 +1,154 @@
+#pragma once
+
+#include "platform/outlook/Store.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace qm::outlook {
+
+// A read-only collection with Count, Item(i) from 1 and For Each.
+class SimpleCollection : public automation::Object {
+public:
+    SimpleCollection(QString typeName, QList<automation::Variant> items)
+        : typeName_(std::move(typeName)), items_(std::move(items))
+    {
+    }
+    QString typeName() const override { return typeName_; }
+    automation::Variant get(const QString& member, const automation::Args& args = {}) override;
+    automation::Variant call(const QString& member, const automation::Args& args = {}) override
+    {
+        return get(member, args);
+    }
+    QList<automation::Variant> enumerate() override { return items_; }
+
+protected:
+    QString typeName_;
+    QList<automation::Variant> items_;
+};
+
+// A parsed Restrict filter: terms joined by "and", alternatives joined by "or".
+class Filter {
+public:
+    // Raises an automation error for a filter it cannot read.
+    static Filter parse(const QString& text);
+    bool matches(Item& item) const;
+    // The time window the filter puts on [Start]/[End] (for expanding series); invalid ends when open.
+    void window(QDateTime* from, QDateTime* to) const;
+
+    struct Term {
+        QString field;
+        QString op;
+        bool isNumber = false;
+        qint64 number = 0;
+        QString text;
+        QDateTime date; // valid when the text reads as a date
+    };
+
+private:
+    QList<QList<Term>> alternatives_;
+};
+
+// Reads a filter date: the short date, optionally a blank and "h:mmAM"/"h:mmPM" or "H:mm".
+QDateTime parseFilterDate(const QString& text);
+
+// The Items of a folder: a view with its own order, recurrence flag and restriction.
+class Items : public automation::Object {
+public:
+    explicit Items(FolderPtr folder);
+    QString typeName() const override { return QStringLiteral("Items"); }
+    automation::Variant get(const QString& member, const automation::Args& args = {}) override;
+    void set(const QString& member, const automation::Variant& value, const automation::Args& args = {}) override;
+    automation::Variant call(const QString& member, const automation::Args& args = {}) override;
+    QList<automation::Variant> enumerate() override;
+    automation::Connection advise(const QString& event, automation::EventHandler handler) override;
+
+    // The items in this view's order (occurrences expanded when IncludeRecurrences is set).
+    QList<ItemPtr> list();
+    FolderPtr folder() const { return folder_; }
+
+private:
+    void sortList(QList<ItemPtr>& items) const;
+
+    FolderPtr folder_;
+    QString sortKey_;
+    bool includeRecurrences_ = false;
+    std::optional<Filter> filter_;
+    std::optional<QList<ItemPtr>> cache_;
+};
+
+struct RecipientData {
+    QString name;
+    QString address;
+    int type = 1;
+    int responseStatus = 0;
+    QString entryId;
+    ItemPtr contact; // a store contact behind a list member
+};
+
+class Recipient : public automation::Object {
+public:
+    explicit Recipient(RecipientData d) : d_(std::move(d)) {}
+    QString typeName() const override { return QStringLiteral("Recipient"); }
+    automation::Variant get(const QString& member, const automation::Args& args = {}) override;
+    const RecipientData& data() const { return d_; }
+
+private:
+    RecipientData d_;
+};
+
+class Attachment : public automation::Object {
+public:
+    Attachment(AttachmentData d, int index, std::weak_ptr<Item> parent)
+        : d_(std::move(d)), index_(index), parent_(std::move(parent))
+    {
+    }
+    QString typeName() const override { return QStringLiteral("Attachment"); }
+    automation::Variant get(const QString& member, const automation::Args& args = {}) override;
+    automation::Variant call(const QString& member, const automation::Args& args = {}) override
+    {
+        return get(member, args);
+    }
+    const AttachmentData& data() const { return d_; }
+    QByteArray content() const;
+
+private:
+    AttachmentData d_;
+    int index_;
+    std::weak_ptr<Item> parent_;
+};
+
+// One entry of ItemProperties.
+class ItemProperty : public automation::Object {
+public:
+    ItemProperty(std::weak_ptr<Item> item, QString name, int type, std::optional<automation::Variant> value)
+        : item_(std::move(item)), name_(std::move(name)), type_(type), value_(std::move(value))
+    {
+    }
+    QString typeName() const override { return QStringLiteral("ItemProperty"); }
+    automation::Variant get(const QString& member, const automation::Args& args = {}) override;
+
+private:
+    std::weak_ptr<Item> item_;
+    QString name_;
+    int type_;
+    std::optional<automation::Variant> value_; // user properties carry their value
+};
+
+// A series' RecurrencePattern; also the task's.
+class RecurrencePattern : public automation::Object {
+public:
+    explicit RecurrencePattern(ItemPtr master) : master_(std::move(master)) {}
+    QString typeName() const override { return QStringLiteral("RecurrencePattern"); }
+    automation::Variant get(const QString& member, const automation::Args& args = {}) override;
+
+private:
+    ItemPtr master_;
+};
+
+// The occurrences of master that overlap [from, to], exceptions applied, deleted ones left out.
+QList<ItemPtr> expandOccurrences(const ItemPtr& master, const QDateTime& from, const QDateTime& to);
+
+} // namespace qm::outlook

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "platform/outlook/Item.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QFileSystemWatcher;
+
+namespace qm::outlook {
+
+class Items;
+using ItemsPtr = std::shared_ptr<Items>;
+
+// Where the store lives: QUILLMAR_STORE, else [Store] Path of $XDG_CONFIG_HOME/Quillmar/store.ini,
+// else $XDG_DATA_HOME/Quillmar/store, filled from the bundled sample store on first use.
+QString configuredStorePath();
+// The program's [Outlook] Version setting, "15.0.0.0" by default.
+QString configuredVersion();
+// The bundled sample store: beside the executable, under the install prefix, or QUILLMAR_SAMPLE_STORE.
+QString sampleStorePath();
+
+// The default folder numbers of GetDefaultFolder.
+namespace defaultFolder {
+constexpr int DeletedItems = 3;
+constexpr int SentMail = 5;
+constexpr int Inbox = 6;
+constexpr int Calendar = 9;
+constexpr int Contacts = 10;
+constexpr int Journal = 11;
+constexpr int Notes = 12;
+constexpr int Tasks = 13;
+constexpr int Drafts = 16;
+}
+
+// A folder of the store (class 2). Its item list is read when first asked for, and again when the
+// folder's directory changes while somebody listens for ItemAdd.
+class Folder : public automation::Object {
+public:
+    Folder(Store* store, QString dirPath, QString relPath);
+    ~Folder() override;
+
+    QString typeName() const override { return QStringLiteral("MAPIFolder"); }
+    automation::Variant get(const QString& member, const automation::Args& args = {}) override;
+
+    Store* store() const { return store_; }
+    QString dirPath() const { return dirPath_; }
+    QString relPath() const { return relPath_; }
+    QString name() const { return name_; }
+    QString role() const { return role_; }
+    int defaultItemType() const { return defaultItemType_; }
+    bool isMaildir() const { return defaultItemType_ == 0; }
+    QString entryId() const;
+    QString storeId() const;
+    QList<FolderPtr> subfolders() const { return subfolders_; }
+    FolderPtr parentFolder() const { return parent_.lock(); }
+
+    // The folder's items in file order, loaded (malformed files left out).
+    QList<ItemPtr> items();
+    // A fresh Items collection over the folder.
+    ItemsPtr itemsCollection();
+    // Reads the directory again; new files are added and reported through ItemAdd.
+    void rescan();
+    // The directory an item of kind goes to (Maildir: cur/).
+    QString fileDirFor(Kind kind) const;
+    void addSaved(const ItemPtr& item);
+    void forget(const Item* item);
+
+    // ItemAdd subscriptions of the folder's Items collections.
+    automation::Connection adviseItemAdd(automation::EventHandler handler);
+
+    void setParentFolder(const FolderPtr& p) { parent_ = p; }
+    void addSubfolder(const FolderPtr& f) { subfolders_.append(f); }
+    void readMetadata();
+
+private:
+    QStringList itemFiles() const;
+    void watch();
+
+    Store* store_;
+    QString dirPath_, relPath_, name_, role_;
+    int defaultItemType_ = 0;
+    std::weak_ptr<Folder> parent_;
+    QList<FolderPtr> subfolders_;
+    bool listed_ = false;
+    QList<ItemPtr> items_;
+    QHash<QString, ItemPtr> byPath_;
+    automation::EventHub itemAdd_;
+    QFileSystemWatcher* watcher_ = nullptr;
+};
+
+class Store {
+public:
+    explicit Store(const QString& root);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    QString root() const { return root_; }
+    QString storeId() const { return storeId_; }
+    QList<FolderPtr> topFolders() const { return top_; }
+    QList<FolderPtr> allFolders() const;
+    // GetDefaultFolder; null when the store has no such folder.
+    FolderPtr defaultFolder(int number) const;
+    FolderPtr folderByEntryId(const QString& id) const;
+    FolderPtr folderByPath(const QString& relPath) const;
+    // GetItemFromID / GetMessageFromID: a 48-digit item EntryID; null when no item has it.
+    ItemPtr itemFromId(const QString& entryId) const;
+    // A contact by its vCard UID (distribution-list members).
+    ItemPtr contactByUid(const QString& uid) const;
+
+private:
+    void scan(const QString& dir, const QString& rel, const FolderPtr& parent);
+
+    QString root_, storeId_;
+    QList<FolderPtr> top_;
+};
+
+} // namespace qm::outlook
