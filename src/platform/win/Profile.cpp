@@ -68,7 +68,9 @@ QString sectionName(const QString& line)
     if (!t.startsWith(QLatin1Char('[')))
         return {};
     int end = int(t.indexOf(QLatin1Char(']')));
-    QString name = end < 0 ? t.mid(1) : t.mid(1, end - 1);
+    if (end < 0) // an unclosed bracket opens no section
+        return {};
+    QString name = t.mid(1, end - 1);
     name = name.trimmed();
     return name.isNull() ? QStringLiteral("") : name;
 }

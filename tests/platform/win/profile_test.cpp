@@ -34,6 +34,8 @@ const QByteArray messy = "junk before any section\r\n"
                          "S23=\r\n"
                          "S24=\"Quoted value\"\r\n"
                          "S25='x\"\r\n"
+                         "[not a section\r\n"
+                         "S27=still in Lang\r\n"
                          "S21=second occurrence\r\n"
                          "=no key\r\n"
                          "[ other ]\r\n"
@@ -59,6 +61,7 @@ TEST(Profile, ReadsLikeTheSystemDoes)
         {"Lang", "S24", "Quoted value"},           // matching quotes are removed
         {"Lang", "S25", "'x\""},                   // unmatched quotes stay
         {"Lang", "S26", "<d>"},                    // only the first of two equal sections counts
+        {"Lang", "S27", "still in Lang"},          // an unclosed bracket opens no section
         {"Lang", "this line has no equals sign", "<d>"}, // junk lines are no keys
         {"other", "key", "Other section"},         // blanks inside the brackets are dropped
         {"Lang", "orphan", "<d>"},                 // keys before the first section belong to none
