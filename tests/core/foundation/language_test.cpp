@@ -93,6 +93,30 @@ TEST_F(LanguageTexts, DefaultsPerLanguage)
     }
 }
 
+TEST_F(LanguageTexts, TextsWithQuotesBackslashesAndAccessKeys)
+{
+    struct Case {
+        const char* ini;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"[Lang]\r\nS26=Edit\r\nS22=Language\r\n", "S70",
+         "Delete Duplicates also physical (move into \"Deleted Items\" folder)?"},
+        {"[Lang]\r\nS26=Editer\r\nS22=Langue\r\n", "S73", "La liste sera class\u00e9s par \"date+heure\"..."},
+        {nullptr, "S90", "Speichere gedruckte Dokumente unter Dokumente\\AttachmentsQuillmar\\"},
+        {nullptr, "S87", "&Outlook-Selektion lesen!"},
+        {nullptr, "S31", "/Privat/Pers\u00f6nlich/Vertraulich"},
+        {nullptr, "S42", "Aktzeptiert/Abgelehnt/Unbekannt/"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(commonIni());
+        if (c.ini)
+            writeCommonIni(c.ini);
+        LoadLanguage();
+        EXPECT_EQ(LangText(QString::fromUtf8(c.key)), QString::fromUtf8(c.expected)) << c.key;
+    }
+}
+
 TEST_F(LanguageTexts, LangDefaultFollowsLangIndex)
 {
     writeCommonIni("[Lang]\r\nS59=Set\r\nS60=\r\n");
