@@ -255,8 +255,9 @@ TEST_F(LanguageTexts, LanguageFilesAreComplete)
         for (const LangVocabularyEntry& e : LangVocabulary()) {
             const QString value = ReadIni(e.section, e.key, QStringLiteral("<missing>"));
             EXPECT_NE(value, QStringLiteral("<missing>")) << c.file << " " << e.key.toStdString();
-            if (!e.germanOnly)
+            if (!e.germanOnly) {
                 EXPECT_EQ(value, BuiltInDefault(e, c.index)) << c.file << " " << e.key.toStdString();
+            }
             // Users pick pieces by position: every list keeps the German number of pieces.
             EXPECT_EQ(value.count(QLatin1Char('/')), e.de.count(QLatin1Char('/')))
                 << c.file << " " << e.key.toStdString() << " " << value.toStdString();
