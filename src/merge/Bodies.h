@@ -1,0 +1,52 @@
+#pragma once
+
+// The body placeholders: the formatted body (#RTFBody, or #HTMLBody for the mail printer) as RTF
+// reworked to the placeholder's look, and the plain body (#Body).
+
+#include "platform/automation/Variant.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace qm::merge {
+
+// The plain-text mail font of the PIM program's settings.
+struct PlainTextFont {
+    QString name;
+    int size = 0; // half points
+    bool bold = false;
+    bool italic = false;
+};
+
+// From the "TextFontSimple" value as the registry reader gives it (one character per byte) and
+// the program's major version; the version's defaults when the value names no font.
+PlainTextFont PlainTextFontFrom(const QString& value, const QString& majorVersion);
+// Reads the setting for the running PIM program's version.
+void GetOutlookPlainTextFont(QString& fontName, std::int32_t& size, bool& bold, bool& italic);
+
+// The look of the placeholder the body goes to.
+struct PlaceholderLook {
+    QString fontName;
+    double fontSize = 0; // points
+    bool bold = false;
+    bool italic = false;
+    long alignment = 0; // 0 left, 1 centre, 2 right
+};
+
+// The RTF as it is to be inserted: reworked for the placeholder's look, the list's class, the
+// HTML flag and, in plain-font mode, the plain-text mail font.
+QString ReworkRtf(QString rtf, const PlaceholderLook& look, bool htmlFlag, bool plainFontMode,
+                  const PlainTextFont& plainFont, std::int32_t listClass);
+
+// Fills the formatted-body and plain-body placeholders of the current item. docMode 0 pastes the
+// formatted body through the copy buffer; a shared document inserts it from a temporary file, so
+// that the copied row template survives. A debug text containing "#RTFBody" (any case) echoes the
+// RTF before and after the rework.
+void FillBody(const automation::Variant& item, std::int32_t docMode, const QString& prefix, bool htmlFlag,
+              const QString& debugText);
+
+// The number of body files written so far in this program run.
+int bodyFileCounter();
+
+} // namespace qm::merge
