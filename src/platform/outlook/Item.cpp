@@ -11,6 +11,7 @@
 #include <KCalendarCore/MemoryCalendar>
 #include <KCalendarCore/Todo>
 #include <KContacts/VCardConverter>
+#include <KMime/HeaderParsing>
 #include <KMime/Headers>
 #include <KMime/KMimeMessage>
 #include <KMime/Util>
@@ -125,6 +126,20 @@ QString headerText(const KMime::Message::Ptr& m, const char* name)
 {
     auto* h = m ? m->headerByType(name) : nullptr;
     return h ? h->asUnicodeString().trimmed() : QString();
+}
+
+// The head alone makes KMime read a multipart type as text/plain (it finds no parts), so the
+// report test reads the Content-Type header by itself.
+QByteArray topMimeType(const QByteArray& head)
+{
+    QByteArray rest = KMime::CRLFtoLF(head);
+    QByteArray type;
+    while (KMime::Headers::Base* h = KMime::HeaderParsing::extractFirstHeader(rest)) {
+        if (type.isEmpty() && qstricmp(h->type(), "Content-Type") == 0)
+            type = static_cast<KMime::Headers::ContentType*>(h)->mimeType();
+        delete h;
+    }
+    return type.toLower();
 }
 
 QString maildirFlags(const QString& path)
@@ -316,7 +331,7 @@ bool Item::ensureLoaded() const
             return false;
         }
         d.msg.reset(new KMime::Message);
-        d.msg->setHead(KMime::CRLFtoLF(head));
+        d.msg->setContent(KMime::CRLFtoLF(head) + "\n");
         d.msg->parse();
         d.head = head;
         if (!d.msg->headerByType("From") && !d.msg->headerByType("Subject") && !d.msg->headerByType("Date") &&
@@ -328,7 +343,7 @@ bool Item::ensureLoaded() const
         const QString cls = headerText(d.msg, "X-QM-Class");
         if (!cls.isEmpty())
             d.mailClass = cls.toInt();
-        else if (d.msg->contentType()->mimeType() == "multipart/report")
+        else if (topMimeType(head) == "multipart/report")
             d.mailClass = 46;
         d.ok = true;
         return true;
@@ -517,7 +532,25 @@ QList<AttachmentData> Item::attachmentData() const
         auto m = message();
         if (!m)
             break;
-        for (KMime::Content* c : m->attachments()) {
+        QList<KMime::Content*> parts;
+        std::function<void(KMime::Content*)> walk = [&](KMime::Content* c) {
+            const auto subs = c->contents();
+            if (!subs.isEmpty() && c->contentType()->mimeType() != "message/rfc822") {
+                for (auto* sub : subs)
+                    walk(sub);
+                return;
+            }
+            if (c == m.data())
+                return;
+            const QByteArray type = c->contentType()->mimeType();
+            auto* cd = c->contentDisposition(false);
+            const bool named = (cd && !cd->filename().isEmpty()) || !c->contentType()->name().isEmpty();
+            const bool attached = cd && cd->disposition() == KMime::Headers::CDattachment;
+            if (type == "message/rfc822" || named || attached)
+                parts.append(c);
+        };
+        walk(m.data());
+        for (KMime::Content* c : parts) {
             if (isRtfBodyPart(c))
                 continue;
             AttachmentData a;

@@ -261,7 +261,8 @@ QString htmlOf(Item& i)
 QString rtfFromText(const QString& text)
 {
     QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Calibri;}}\\f0\\fs22 ");
-    for (QChar c : QString(text).remove(QLatin1Char('\r'))) {
+    const QString plain = QString(text).remove(QLatin1Char('\r'));
+    for (QChar c : plain) {
         if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}'))
             out += QLatin1Char('\\') + QString(c);
         else if (c == QLatin1Char('\n'))
