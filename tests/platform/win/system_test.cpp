@@ -6,6 +6,8 @@
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
@@ -250,4 +252,92 @@ TEST(Events, SleepKeepsPumpingAndBeepsAreCounted)
     Beep();
     Beep();
     EXPECT_EQ(beepCount(), 2);
+}
+
+namespace {
+
+// Fake programs on PATH that write their arguments, one per line, to a file.
+class FakePrograms {
+public:
+    explicit FakePrograms(const QString& dir) : dir_(dir), savedPath_(qgetenv("PATH"))
+    {
+        QDir().mkpath(dir_);
+        qputenv("PATH", (dir_ + QLatin1Char(':')).toLocal8Bit() + savedPath_);
+    }
+    ~FakePrograms() { qputenv("PATH", savedPath_); }
+
+    void add(const QString& name, const QByteArray& body)
+    {
+        const QString path = writeFile(dir_ + QLatin1Char('/') + name, "#!/bin/sh\n" + body);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    void addRecorder(const QString& name)
+    {
+        add(name, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n");
+    }
+    // The recorded arguments; waits a few seconds for a program started in the background.
+    QStringList args(const QString& name) const
+    {
+        const QString file = dir_ + QLatin1Char('/') + name + QStringLiteral(".args");
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(file) && t.elapsed() < 5000)
+            Sleep(20);
+        QString text = QString::fromUtf8(qm::test::readFile(file));
+        if (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    }
+
+private:
+    QString dir_;
+    QByteArray savedPath_;
+};
+
+} // namespace
+
+TEST(Shell, OpenPassesTheTargetAsOneArgument)
+{
+    TempHome home;
+    FakePrograms fake(home.path() + QStringLiteral("/bin"));
+    fake.add(QStringLiteral("xdg-mime"), "echo viewer.desktop\n");
+    fake.addRecorder(QStringLiteral("xdg-open"));
+    const QString name = QStringLiteral("a b;$(touch pwned) 'q'.txt");
+    const QString file = writeFile(home.path() + QLatin1Char('/') + name, "text\n");
+
+    EXPECT_EQ(ShellExecute(nullptr, QStringLiteral("open"), name, QString(), home.path(), sw::ShowNormal),
+              shellresult::Success);
+    EXPECT_EQ(fake.args(QStringLiteral("xdg-open")), QStringList{file});
+    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/pwned")));
+}
+
+TEST(Shell, OpenWithoutAnAssociatedProgram)
+{
+    TempHome home;
+    FakePrograms fake(home.path() + QStringLiteral("/bin"));
+    fake.add(QStringLiteral("xdg-mime"), "exit 0\n"); // knows no program for any type
+    fake.addRecorder(QStringLiteral("xdg-open"));
+    writeFile(home.path() + QStringLiteral("/report.pdf"), "%PDF-1.4\n");
+    EXPECT_EQ(ShellExecute(nullptr, QStringLiteral("open"), QStringLiteral("report.pdf"), QString(), home.path(), 1),
+              shellresult::NoAssociation);
+    // Addresses go to their handler without the file-type question.
+    EXPECT_EQ(ShellExecute(nullptr, QStringLiteral("open"), QStringLiteral("mailto:someone@example.org"), QString(),
+                           home.path(), 1),
+              shellresult::Success);
+    EXPECT_EQ(fake.args(QStringLiteral("xdg-open")), QStringList{QStringLiteral("mailto:someone@example.org")});
+}
+
+TEST(Shell, OfficeFilesPrintThroughTheOfficeSuite)
+{
+    TempHome home;
+    const QString printer = defaultPrinterName();
+    if (printer.isEmpty())
+        GTEST_SKIP() << "no default printer";
+    FakePrograms fake(home.path() + QStringLiteral("/bin"));
+    fake.addRecorder(QStringLiteral("soffice"));
+    const QString file = writeFile(home.path() + QStringLiteral("/Letter; rm -rf x.docx"), "not really a document");
+    EXPECT_EQ(ShellExecute(nullptr, QStringLiteral("print"), file, QString(), home.path(), sw::Hide),
+              shellresult::Success);
+    EXPECT_EQ(fake.args(QStringLiteral("soffice")),
+              (QStringList{QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--pt"), printer, file}));
 }
