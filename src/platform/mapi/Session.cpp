@@ -286,12 +286,12 @@ void RdoSession::set(const QString& member, const Variant& value, const Args& ar
 {
     if (member.compare(QLatin1String("MAPIOBJECT"), Qt::CaseInsensitive) != 0)
         raiseNoSuchMember(typeName(), member);
-    // Only the running profile's own session object connects us; anything else is refused.
-    auto app = outlook::Application::instance();
-    if (!value.isObject() || value.isNothing() || !app)
+    // Only the profile's own session handle connects us; anything else is refused.
+    auto handle = value.isObject() ? std::dynamic_pointer_cast<outlook::SessionHandle>(value.toObject()) : nullptr;
+    if (!handle || !handle->store())
         raise(err::Generic, QStringLiteral("The value is not a MAPI session object"), typeName());
     mapiObject_ = value;
-    store_ = app->storePtr();
+    store_ = handle->store();
 }
 
 Variant RdoSession::getMessageFromId(const QString& entryId, const QString& storeId)

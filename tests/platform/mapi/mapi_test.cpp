@@ -62,6 +62,8 @@ TEST_F(MapiTest, SessionConnectsOnlyToTheProfileAndFindsMessagesByTheirIds)
     EXPECT_EQ(errorOf([&] { fresh.call(QStringLiteral("GetMessageFromID"), {id}); }), mapi::mapiErr::NotInitialized);
     EXPECT_NE(errorOf([&] { fresh.set(QStringLiteral("MAPIOBJECT"), Variant::nothing()); }), 0);
     EXPECT_NE(errorOf([&] { fresh.set(QStringLiteral("MAPIOBJECT"), Variant(QStringLiteral("profile"))); }), 0);
+    EXPECT_NE(errorOf([&] { fresh.set(QStringLiteral("MAPIOBJECT"), store.ns()); }), 0);
+    EXPECT_FALSE(fresh.get(QStringLiteral("LoggedOn")).toBool());
 
     EXPECT_EQ(errorOf([&] { session.call(QStringLiteral("GetMessageFromID"), {id, QStringLiteral("00FF")}); }),
               mapi::mapiErr::NotFound);
