@@ -45,6 +45,7 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes)
         return false;
     // Written beside and renamed over, so a failed write never leaves half a file behind.
     QSaveFile f(path);
+    f.setDirectWriteFallback(true); // a writable file in a folder we may not add to
     if (!f.open(QIODevice::WriteOnly))
         return false;
     if (f.write(bytes) != bytes.size()) {
