@@ -1,0 +1,393 @@
+#include "platform/automation/CreateObject.h"
+#include "platform/office/excel/Excel.h"
+#include "platform/spooler/Spooler.h"
+#include "support/TestEnv.h"
+
+#include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <QUrl>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <cups/cups.h>
+#include <pwd.h>
+
+using qm::automation::AutomationError;
+using qm::automation::Variant;
+namespace xl = qm::office::excel;
+namespace sp = qm::spooler;
+
+namespace {
+
+// One instance for the suite: starting the office costs seconds.
+class ExcelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        try {
+            app_ = xl::Application::create();
+        } catch (const AutomationError& e) {
+            startError_ = e.description();
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        if (app_)
+            app_->Quit();
+        app_.reset();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(app_) << "the office did not start: " << startError_.toStdString();
+    }
+    void TearDown() override
+    {
+        if (!app_)
+            return;
+        app_->setCutCopyMode(false);
+        while (app_->Workbooks().Count() > 0)
+            app_->Workbooks().Item(1).Close(false);
+    }
+
+    xl::Application& app() { return *app_; }
+
+    // A template made here: a title, an empty row, a two-row block marked in column A, and an
+    // empty column A below; column C hidden, block row 3 taller than the others.
+    QString blockTemplate()
+    {
+        auto wb = app().Workbooks().Add();
+        auto ws = wb.ActiveSheet();
+        ws.Cells(1, 1).setValue(QStringLiteral("Printed by #User"));
+        ws.Cells(3, 1).setValue(QStringLiteral("#"));
+        ws.Cells(3, 2).setValue(QStringLiteral("#Subject"));
+        ws.Cells(3, 3).setValue(QStringLiteral("#Hidden"));
+        ws.Cells(4, 1).setValue(QStringLiteral("#Start"));
+        ws.Cells(4, 2).setValue(QStringLiteral("Subject: #Subject"));
+        ws.Cells(6, 2).setValue(QStringLiteral("footer"));
+        ws.Columns(3).setHidden(true);
+        ws.Rows(3).setRowHeight(30);
+        const QString path = QDir::tempPath() + QStringLiteral("/block.xltx");
+        wb.SaveAs(path);
+        wb.Close();
+        return path;
+    }
+
+    static std::shared_ptr<xl::Application> app_;
+    static QString startError_;
+};
+std::shared_ptr<xl::Application> ExcelTest::app_;
+QString ExcelTest::startError_;
+
+QString text(const xl::Range& r) { return r.Value().toString(); }
+
+} // namespace
+
+TEST_F(ExcelTest, TemplateBlockIsCopiedBelowItselfAndRemovedAtTheEnd)
+{
+    const QString tpl = blockTemplate();
+    auto wb = app().Workbooks().Add(tpl);
+    EXPECT_NE(wb.FullName(), tpl) << "a template opens as a new workbook";
+    ASSERT_TRUE(app().ActiveWorkbook().has_value());
+    EXPECT_TRUE(*app().ActiveWorkbook() == wb);
+    auto ws = app().ActiveSheet();
+
+    const auto used = ws.UsedRange();
+    EXPECT_EQ(used.Rows().Count(), 6);
+    EXPECT_EQ(used.Columns().Count(), 3);
+    EXPECT_TRUE(ws.Columns(3).Hidden());
+    ws.Columns(3).setHidden(false);
+    EXPECT_FALSE(ws.Columns(3).Hidden());
+
+    // Two items: each copy goes below the previous one.
+    for (long out : {5L, 7L}) {
+        ws.Rows(QStringLiteral("3:4")).Select();
+        ws.Rows(QStringLiteral("3:4")).Copy();
+        EXPECT_TRUE(app().CutCopyMode());
+        ws.Rows(out).Select();
+        ws.Rows(out).Insert(xl::xlShiftDown);
+        app().setCutCopyMode(false);
+        EXPECT_FALSE(app().CutCopyMode());
+    }
+    for (long r : {5L, 7L}) {
+        EXPECT_EQ(text(ws.Cells(r, 1)), QStringLiteral("#"));
+        EXPECT_EQ(text(ws.Cells(r, 2)), QStringLiteral("#Subject"));
+        EXPECT_EQ(text(ws.Cells(r, 3)), QStringLiteral("#Hidden"));
+        EXPECT_EQ(text(ws.Cells(r + 1, 1)), QStringLiteral("#Start"));
+        EXPECT_EQ(text(ws.Cells(r + 1, 2)), QStringLiteral("Subject: #Subject"));
+        EXPECT_NEAR(ws.Rows(r).RowHeight(), 30, 0.5) << "row " << r << " lost its height";
+    }
+    EXPECT_EQ(text(ws.Cells(10, 2)), QStringLiteral("footer")) << "rows below moved down";
+
+    // Out of copy mode an insert adds an empty row.
+    ws.Rows(9).Insert(xl::xlShiftDown);
+    EXPECT_TRUE(ws.Cells(9, 1).Value().isEmpty());
+    EXPECT_TRUE(ws.Cells(9, 2).Value().isEmpty());
+    EXPECT_EQ(text(ws.Cells(11, 2)), QStringLiteral("footer"));
+
+    // The template block goes; the copies move up into its place.
+    ws.Rows(QStringLiteral("3:4")).Select();
+    ws.Rows(QStringLiteral("3:4")).Delete();
+    EXPECT_EQ(text(ws.Cells(3, 2)), QStringLiteral("#Subject"));
+    EXPECT_EQ(text(ws.Cells(9, 2)), QStringLiteral("footer"));
+    EXPECT_EQ(ws.UsedRange().Rows().Count(), 9);
+
+    ws.Cells(2, 1).Activate();
+    EXPECT_EQ(app().ActiveCell().Row(), 2);
+    EXPECT_EQ(app().ActiveCell().Column(), 1);
+}
+
+TEST_F(ExcelTest, FindAndReplaceByWholeCellAndByPart)
+{
+    auto wb = app().Workbooks().Add();
+    auto ws = wb.ActiveSheet();
+    const QStringList column{"#Subject", "Subject: #Subject", "#SubjectX", "#subject", "other"};
+    for (int i = 0; i < column.size(); ++i)
+        ws.Cells(i + 1, 1).setValue(column[i]);
+
+    struct FindCase {
+        const char* what;
+        long lookAt;
+        long expectRow; // 0 = not found
+    };
+    const FindCase finds[] = {
+        {"#Subject", xl::xlWhole, 4},   // after the first cell, round to it last
+        {"#SubjectX", xl::xlWhole, 3},
+        {"Subject:", xl::xlWhole, 0},
+        {"Subject:", xl::xlPart, 2},
+        {"#SUBJECTX", xl::xlPart, 3}, // case is ignored
+        {"nowhere", xl::xlPart, 0},
+    };
+    for (const auto& c : finds) {
+        auto hit = ws.Rows(QStringLiteral("1:5")).Find({QString::fromUtf8(c.what), xl::xlValues, c.lookAt});
+        SCOPED_TRACE(c.what);
+        if (c.expectRow == 0) {
+            EXPECT_FALSE(hit.has_value());
+            continue;
+        }
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->Row(), c.expectRow);
+        EXPECT_EQ(hit->Column(), 1);
+    }
+    // The first cell is found when it is the only match.
+    ws.Cells(4, 1).setValue(QStringLiteral("x"));
+    auto only = ws.Rows(QStringLiteral("1:5")).Find({QStringLiteral("#Subject"), xl::xlValues, xl::xlWhole});
+    ASSERT_TRUE(only.has_value());
+    EXPECT_EQ(only->Row(), 1);
+    ws.Cells(4, 1).setValue(QStringLiteral("#subject"));
+    // Rows limit the search.
+    EXPECT_FALSE(ws.Rows(QStringLiteral("5:5")).Find({QStringLiteral("#Subject"), xl::xlValues, xl::xlPart}));
+
+    // Whole cell, case matched: only the exact cell; the value goes in unchanged.
+    const QString value = QStringLiteral(R"(C:\dir & $1 \n)");
+    ws.Rows(QStringLiteral("1:5")).Replace({QStringLiteral("#Subject"), value, xl::xlWhole, xl::xlByRows, true});
+    EXPECT_EQ(text(ws.Cells(1, 1)), value);
+    EXPECT_EQ(text(ws.Cells(2, 1)), QStringLiteral("Subject: #Subject"));
+    EXPECT_EQ(text(ws.Cells(3, 1)), QStringLiteral("#SubjectX"));
+    EXPECT_EQ(text(ws.Cells(4, 1)), QStringLiteral("#subject"));
+
+    // Part of a cell: inside longer texts too, still matching case.
+    ws.Cells().Replace({QStringLiteral("#Subject"), QStringLiteral("Hello"), xl::xlPart, xl::xlByRows, true});
+    EXPECT_EQ(text(ws.Cells(2, 1)), QStringLiteral("Subject: Hello"));
+    EXPECT_EQ(text(ws.Cells(3, 1)), QStringLiteral("HelloX"));
+    EXPECT_EQ(text(ws.Cells(4, 1)), QStringLiteral("#subject"));
+    ws.Cells().Replace({QStringLiteral("#SUBJECT"), QStringLiteral("low"), xl::xlPart, xl::xlByRows, false});
+    EXPECT_EQ(text(ws.Cells(4, 1)), QStringLiteral("low"));
+}
+
+TEST_F(ExcelTest, ValuesAndCellFormats)
+{
+    auto ws = app().Workbooks().Add().ActiveSheet();
+    struct ValueCase {
+        const char* in;
+        bool number;
+    };
+    // Plain numbers become numbers; nothing else turns into a number or a formula.
+    const ValueCase values[] = {{"42", true}, {"-3.5", true}, {"01234", false},
+                                {"=1+1", false}, {"12 Main St", false}, {"", false}};
+    for (const auto& c : values) {
+        SCOPED_TRACE(c.in);
+        auto cell = ws.Cells(1, 1);
+        cell.setValue(QString::fromUtf8(c.in));
+        const Variant v = cell.Value();
+        if (*c.in == 0)
+            EXPECT_TRUE(v.isEmpty());
+        else if (c.number)
+            EXPECT_DOUBLE_EQ(v.toDouble(), QString::fromUtf8(c.in).toDouble());
+        else
+            EXPECT_EQ(v.kind(), qm::automation::VarKind::String);
+        if (*c.in)
+            EXPECT_EQ(cell.Text(), QString::fromUtf8(c.in));
+    }
+    ws.Cells(2, 1).setValue(Variant(7.25));
+    EXPECT_DOUBLE_EQ(ws.Cells(2, 1).Value().toDouble(), 7.25);
+
+    auto cell = ws.Cells(3, 2);
+    cell.Font().setName(QStringLiteral("DejaVu Serif"));
+    cell.Font().setSize(14);
+    cell.Font().setBold(true);
+    cell.Font().setItalic(true);
+    EXPECT_EQ(cell.Font().Name(), QStringLiteral("DejaVu Serif"));
+    EXPECT_DOUBLE_EQ(cell.Font().Size(), 14);
+    EXPECT_TRUE(cell.Font().Bold());
+    EXPECT_TRUE(cell.Font().Italic());
+    EXPECT_FALSE(ws.Cells(3, 3).Font().Bold());
+
+    for (long h : {xl::xlCenter, xl::xlRight, xl::xlLeft, xl::xlGeneral}) {
+        cell.setHorizontalAlignment(h);
+        EXPECT_EQ(cell.HorizontalAlignment(), h);
+    }
+    for (long v : {xl::xlTop, xl::xlCenter, xl::xlBottom}) {
+        cell.setVerticalAlignment(v);
+        EXPECT_EQ(cell.VerticalAlignment(), v);
+    }
+    EXPECT_FALSE(cell.WrapText());
+    cell.setWrapText(true);
+    EXPECT_TRUE(cell.WrapText());
+    EXPECT_THROW(cell.setHorizontalAlignment(12345), AutomationError);
+}
+
+TEST_F(ExcelTest, PageBreakPictureAndHyperlinks)
+{
+    auto ws = app().Workbooks().Add().ActiveSheet();
+    for (int r = 1; r <= 8; ++r)
+        ws.Cells(r, 1).setValue(QStringLiteral("row %1").arg(r));
+
+    auto found = ws.Rows(QStringLiteral("1:8")).Find({QStringLiteral("row 5"), xl::xlValues, xl::xlWhole});
+    ASSERT_TRUE(found.has_value());
+    found->Activate();
+    found->Select();
+    EXPECT_EQ(ws.HPageBreaks().Count(), 0);
+    ws.HPageBreaks().Add(app().ActiveCell());
+    ASSERT_EQ(ws.HPageBreaks().Count(), 1);
+    EXPECT_EQ(ws.HPageBreaks().Item(1), 5) << "the break comes above the found cell's row";
+
+    // 160 x 80 pixels at 96 dpi: 120 x 60 points.
+    QImage img(160, 80, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    img.setDotsPerMeterX(3780);
+    img.setDotsPerMeterY(3780);
+    const QString jpg = QDir::tempPath() + QStringLiteral("/ContactPicture.jpg");
+    ASSERT_TRUE(img.save(jpg, "JPG"));
+    ws.Cells(3, 2).Select();
+    ws.Cells(3, 2).Activate();
+    ws.Pictures().Insert(jpg);
+    ASSERT_EQ(ws.Pictures().Count(), 1);
+    const auto pic = ws.Pictures().Item(1);
+    EXPECT_NEAR(pic.Width, 120, 1.5);
+    EXPECT_NEAR(pic.Height, 60, 1.5);
+    // At the active cell: B3 begins one column and two rows in.
+    EXPECT_GT(pic.Left, 0);
+    EXPECT_GT(pic.Top, 0);
+    ws.Cells(1, 1).Select();
+    ws.Pictures().Insert(jpg);
+    ASSERT_EQ(ws.Pictures().Count(), 2);
+    EXPECT_NEAR(ws.Pictures().Item(2).Left, 0, 0.5);
+    EXPECT_LT(ws.Pictures().Item(2).Top, pic.Top);
+    try {
+        ws.Pictures().Insert(QDir::tempPath() + QStringLiteral("/missing.jpg"));
+        ADD_FAILURE() << "no error for a missing picture";
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.number(), xl::xlErrMethodFailed);
+    }
+
+    // Links go into the anchor cell and the cells below it, overwriting what they held.
+    ws.Cells(11, 2).setValue(QStringLiteral("old"));
+    const QString folder = QDir::tempPath() + QStringLiteral("/att");
+    const QStringList files{"a report.pdf", "b.txt"};
+    auto anchor = ws.Cells(10, 2);
+    for (const QString& f : files) {
+        ws.Hyperlinks().Add(anchor, folder + QLatin1Char('/') + f, {}, {}, QStringLiteral("show ") + f);
+        anchor = ws.Cells(anchor.Row() + 1, anchor.Column());
+    }
+    ASSERT_EQ(ws.Hyperlinks().Count(), 2);
+    for (int i = 0; i < files.size(); ++i) {
+        const auto link = ws.Hyperlinks().Item(i + 1);
+        EXPECT_EQ(QUrl(link.Address).toLocalFile(), folder + QLatin1Char('/') + files[i]);
+        EXPECT_EQ(link.TextToDisplay, QStringLiteral("show ") + files[i]);
+        EXPECT_EQ(link.Row, 10 + i);
+        EXPECT_EQ(ws.Cells(10 + i, 2).Text(), QStringLiteral("show ") + files[i]);
+    }
+}
+
+TEST_F(ExcelTest, SaveAsAndOpenAgain)
+{
+    auto wb = app().Workbooks().Add();
+    wb.ActiveSheet().Cells(2, 3).setValue(QStringLiteral("kept"));
+    const QString path = QDir::tempPath() + QStringLiteral("/saved.xlsx");
+    wb.SaveAs(path);
+    EXPECT_EQ(wb.FullName(), path);
+    EXPECT_EQ(wb.Name(), QStringLiteral("saved.xlsx"));
+    wb.Close();
+    EXPECT_FALSE(app().ActiveWorkbook().has_value());
+    EXPECT_THROW(wb.ActiveSheet().Cells(1, 1).Value(), AutomationError);
+
+    auto again = app().Workbooks().Open(path, 0L, true);
+    EXPECT_EQ(text(again.ActiveSheet().Cells(2, 3)), QStringLiteral("kept"));
+    auto other = app().Workbooks().Add();
+    EXPECT_TRUE(*app().ActiveWorkbook() == other);
+    again.Activate();
+    EXPECT_TRUE(*app().ActiveWorkbook() == again);
+    EXPECT_EQ(app().Workbooks().Count(), 2);
+}
+
+TEST_F(ExcelTest, BadFilesGiveClearErrorsAndTheInstanceCarriesOn)
+{
+    struct BadCase {
+        const char* name;
+        QByteArray content;
+        long error;
+    };
+    const BadCase cases[] = {
+        {"corrupt.xlsx", QByteArray("PK\x03\x04 this is not a workbook at all", 38), qm::office::err::CannotOpen},
+        {"empty.xltx", QByteArray(), qm::office::err::CannotOpen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = qm::test::writeFile(QDir::tempPath() + QLatin1Char('/') + QLatin1String(c.name), c.content);
+        try {
+            app().Workbooks().Open(path);
+            ADD_FAILURE() << "opened";
+        } catch (const AutomationError& e) {
+            EXPECT_EQ(e.number(), c.error) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(path)) << e.description().toStdString();
+        }
+        EXPECT_THROW(app().Workbooks().Add(path), AutomationError);
+    }
+    try {
+        app().Workbooks().Add(QDir::tempPath() + QStringLiteral("/no such template.xltx"));
+        ADD_FAILURE() << "opened";
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.number(), qm::office::err::FileNotFound);
+    }
+    EXPECT_EQ(app().Workbooks().Count(), 0);
+    auto wb = app().Workbooks().Add();
+    wb.ActiveSheet().Cells(1, 1).setValue(QStringLiteral("still here"));
+    EXPECT_EQ(text(wb.ActiveSheet().Cells(1, 1)), QStringLiteral("still here"));
+}
+
+TEST_F(ExcelTest, ProgIdStartsItsOwnInstance)
+{
+    xl::RegisterExcelProgId();
+    auto obj = qm::automation::CreateObject(QStringLiteral("excel.application"));
+    auto other = xl::Application::from(obj);
+    EXPECT_NE(other->instance()->pid(), app().instance()->pid());
+    EXPECT_FALSE(obj->get(QStringLiteral("Visible")).toBool());
+    obj->set(QStringLiteral("CutCopyMode"), Variant(false));
+    EXPECT_THROW(obj->get(QStringLiteral("NoSuchMember")), AutomationError);
+    const pid_t pid = other->instance()->pid();
+    obj->call(QStringLiteral("Quit"));
+    EXPECT_FALSE(other->instance()->alive());
+    EXPECT_NE(::kill(pid, 0), 0) << "the office process outlived Quit";
+    EXPECT_THROW(xl::Application::from(std::shared_ptr<qm::automation::Object>()), AutomationError);
+}
