@@ -1,0 +1,203 @@
+#include "Fixture.h"
+
+#include "platform/automation/Locale.h"
+#include "platform/outlook/Collections.h"
+
+#include <QFile>
+
+using namespace qm::outlook;
+using namespace qm::outlook::test;
+using qm::automation::Variant;
+
+namespace {
+
+// The filter date text: short date, a blank, h:mm and AM/PM.
+QString F(const QDateTime& d)
+{
+    const int h = d.time().hour() % 12 == 0 ? 12 : d.time().hour() % 12;
+    return qm::automation::formatShortDate(d.date()) +
+           QStringLiteral(" %1:%2%3").arg(h).arg(d.time().minute(), 2, 10, QLatin1Char('0')).arg(d.time().hour() < 12 ? "AM" : "PM");
+}
+QString D(const QDate& d) { return qm::automation::formatShortDate(d); }
+
+QString fill(QString filter, const QString& a, const QString& b = {})
+{
+    return filter.replace(QLatin1String("@1"), a).replace(QLatin1String("@2"), b);
+}
+
+QStringList subjects(const Variant& items)
+{
+    QStringList out;
+    for (const Variant& v : items.toObject()->enumerate())
+        out << v.get(QStringLiteral("Subject")).toString();
+    return out;
+}
+
+class RestrictTest : public StoreFixture {};
+
+TEST_F(RestrictTest, FilterDatesReadTheShortDateAndTwelveHourTime)
+{
+    const QDate d(2024, 3, 5);
+    EXPECT_EQ(parseFilterDate(D(d) + " 2:07PM"), QDateTime(d, QTime(14, 7)));
+    EXPECT_EQ(parseFilterDate(D(d) + " 12:00AM"), QDateTime(d, QTime(0, 0)));
+    EXPECT_EQ(parseFilterDate(D(d) + " 12:30PM"), QDateTime(d, QTime(12, 30)));
+    EXPECT_EQ(parseFilterDate(D(d)), QDateTime(d, QTime(0, 0)));
+    EXPECT_FALSE(parseFilterDate(D(d) + " 13:00PM").isValid());
+}
+
+TEST_F(RestrictTest, CalendarRangeExpandsSeriesWithExceptions)
+{
+    Store store(root);
+    const Variant items = Variant(store.folderByPath("Calendar")->itemsCollection());
+    items.call(QStringLiteral("Sort"), {QStringLiteral("[Start]")});
+    items.set(QStringLiteral("IncludeRecurrences"), true);
+    const Variant march = items.call(QStringLiteral("Restrict"),
+                                     {fill("[Start]<='@2' and [End]>'@1'", F(at(2024, 3, 1)), F(at(2024, 3, 31, 23, 59)))});
+    EXPECT_EQ(subjects(march), QStringList({"Standup", "Dentist", "Review", "Holiday", "Standup", "Standup (moved)"}));
+
+    QList<QDateTime> starts;
+    for (const Variant& v : march.toObject()->enumerate())
+        starts << v.get(QStringLiteral("Start")).toDate();
+    EXPECT_EQ(starts, QList<QDateTime>({at(2024, 3, 4, 10), at(2024, 3, 5, 14), at(2024, 3, 6, 9), at(2024, 3, 8),
+                                        at(2024, 3, 11, 10), at(2024, 3, 26, 12)}));
+
+    // Occurrences: master as Parent, the master's EntryID, recipients unreadable.
+    const Variant occ = march.call(QStringLiteral("Item"), {5});
+    const Variant master = occ.get(QStringLiteral("Parent"));
+    EXPECT_EQ(master.typeName(), "AppointmentItem");
+    EXPECT_EQ(master.get(QStringLiteral("Parent")).get(QStringLiteral("Class")).toLong(), 2);
+    EXPECT_EQ(occ.get(QStringLiteral("EntryID")).toString(), master.get(QStringLiteral("EntryID")).toString());
+    EXPECT_EQ(occ.get(QStringLiteral("End")).toDate(), at(2024, 3, 11, 11));
+    EXPECT_TRUE(occ.get(QStringLiteral("IsRecurring")).toBool());
+    EXPECT_EQ(occ.get(QStringLiteral("RecurrenceState")).toLong(), 2);
+    EXPECT_EQ(march.call(QStringLiteral("Item"), {6}).get(QStringLiteral("RecurrenceState")).toLong(), 3);
+    EXPECT_NE(errorOf([&] { occ.get(QStringLiteral("Recipients")).get(QStringLiteral("Count")); }), 0);
+    EXPECT_EQ(master.get(QStringLiteral("Recipients")).get(QStringLiteral("Count")).toLong(), 2);
+    // A single appointment's Parent is its folder.
+    EXPECT_EQ(march.call(QStringLiteral("Item"), {2}).get(QStringLiteral("Parent")).get(QStringLiteral("Class")).toLong(), 2);
+
+    // April: the last two occurrences only; without recurrences the master alone, once.
+    const Variant april = items.call(QStringLiteral("Restrict"),
+                                     {fill("[Start]<='@2' and [End]>'@1'", F(at(2024, 4, 1)), F(at(2024, 4, 30, 23, 59)))});
+    EXPECT_EQ(april.get(QStringLiteral("Count")).toLong(), 2);
+    items.set(QStringLiteral("IncludeRecurrences"), false);
+    EXPECT_EQ(subjects(items), QStringList({"Standup", "Dentist", "Review", "Holiday"}));
+    items.set(QStringLiteral("IncludeRecurrences"), true);
+    EXPECT_EQ(items.get(QStringLiteral("Count")).toLong(), 3 + 5);
+}
+
+TEST_F(RestrictTest, RecurrencePatternAndExceptions)
+{
+    Store store(root);
+    auto series = item(store, "Calendar", "Standup");
+    const Variant p = series->call(QStringLiteral("GetRecurrencePattern"));
+    EXPECT_EQ(p.get(QStringLiteral("RecurrenceType")).toLong(), 1);
+    EXPECT_EQ(p.get(QStringLiteral("Interval")).toLong(), 1);
+    EXPECT_EQ(p.get(QStringLiteral("DayOfWeekMask")).toLong(), 2);
+    EXPECT_FALSE(p.get(QStringLiteral("NoEndDate")).toBool());
+    EXPECT_EQ(p.get(QStringLiteral("PatternEndDate")).toDate(), at(2024, 4, 8));
+    const Variant ex = p.get(QStringLiteral("Exceptions"));
+    ASSERT_EQ(ex.get(QStringLiteral("Count")).toLong(), 2);
+    EXPECT_NE(errorOf([&] { ex.call(QStringLiteral("Item"), {1}).get(QStringLiteral("AppointmentItem")); }), 0);
+    const Variant moved = ex.call(QStringLiteral("Item"), {2}).get(QStringLiteral("AppointmentItem"));
+    EXPECT_EQ(moved.get(QStringLiteral("Start")).toDate(), at(2024, 3, 26, 12));
+    EXPECT_EQ(moved.get(QStringLiteral("Subject")).toString(), "Standup (moved)");
+
+    const Variant tp = item(store, "Tasks", "Water plants")->call(QStringLiteral("GetRecurrencePattern"));
+    EXPECT_EQ(tp.get(QStringLiteral("RecurrenceType")).toLong(), 0);
+    EXPECT_EQ(tp.get(QStringLiteral("Interval")).toLong(), 2);
+    EXPECT_TRUE(tp.get(QStringLiteral("REgenerate")).toBool());
+    EXPECT_TRUE(tp.get(QStringLiteral("NoEndDate")).toBool());
+    EXPECT_TRUE(qm::automation::isNoDate(tp.get(QStringLiteral("PatternEndDate")).toDate()));
+}
+
+TEST_F(RestrictTest, EachFindAndMonitorFilter)
+{
+    Store store(root);
+    auto restricted = [&](const char* folder, const char* sortKey, bool recur, const QString& filter) {
+        const Variant items = Variant(store.folderByPath(folder)->itemsCollection());
+        items.call(QStringLiteral("Sort"), {QString::fromLatin1(sortKey)});
+        items.set(QStringLiteral("IncludeRecurrences"), recur);
+        return subjects(items.call(QStringLiteral("Restrict"), {filter}));
+    };
+    EXPECT_EQ(restricted("Tasks", "[DueDate]", true,
+                         fill("[DueDate]<='@2' and [DueDate]>='@1'", D(QDate(2024, 3, 1)), D(QDate(2024, 3, 31)))),
+              QStringList({"Water plants", "Report"}));
+    EXPECT_EQ(restricted("Tasks", "[DueDate]", true,
+                         fill("[DueDate]<='@2' and [DueDate]>='@1'", D(QDate(2024, 3, 10)), D(QDate(2024, 3, 10)))),
+              QStringList({"Report"}));
+    EXPECT_EQ(restricted("Notes", "[CreationTime]", false,
+                         fill("[CreationTime]<='@2' and [CreationTime]>='@1'", F(at(2024, 3, 1)), F(at(2024, 3, 31, 23, 59)))),
+              QStringList({"Buy milk"}));
+    EXPECT_EQ(restricted("Notes", "[CreationTime]", false,
+                         fill("[CreationTime]<='@2' and [CreationTime]>='@1'", F(at(2024, 4, 1)), F(at(2024, 4, 30, 23, 59)))),
+              QStringList());
+    EXPECT_EQ(restricted("Inbox", "[ReceivedTime]", false,
+                         fill("[ReceivedTime]<='@2' and [ReceivedTime]>='@1'", F(at(2024, 3, 1)), F(at(2024, 3, 31, 23, 59)))),
+              QStringList({"Invoice", "Newsletter", "Undeliverable: Hello"}));
+    // Drafts were never received: no match rather than a failure.
+    EXPECT_EQ(restricted("Drafts", "[ReceivedTime]", false,
+                         fill("[ReceivedTime]<='@2' and [ReceivedTime]>='@1'", F(at(2000, 1, 1)), F(at(2099, 1, 1)))),
+              QStringList());
+    // Upcoming, busy and not private.
+    const QString upcoming = "[Start]>='@1' and [Start]<='@2' and [BusyStatus]=2 and [Sensitivity]=0";
+    EXPECT_EQ(restricted("Calendar", "[Start]", true, fill(upcoming, F(at(2024, 3, 6, 8, 45)), F(at(2024, 3, 6, 9, 15)))),
+              QStringList({"Review"}));
+    EXPECT_EQ(restricted("Calendar", "[Start]", true, fill(upcoming, F(at(2024, 3, 5, 13, 50)), F(at(2024, 3, 5, 14, 20)))),
+              QStringList());
+    EXPECT_EQ(restricted("Calendar", "[Start]", true, fill(upcoming, F(at(2024, 3, 11, 9, 45)), F(at(2024, 3, 11, 10, 15)))),
+              QStringList({"Standup"}));
+
+    // The change filter: old files match only through ReceivedTime; a touched file through its time.
+    const QDateTime old = at(2024, 1, 1);
+    for (const auto& it : store.folderByPath("Inbox")->items()) {
+        QFile f(it->filePath());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    Store fresh(root);
+    auto changed = [&](const QDateTime& since) {
+        const Variant items = Variant(fresh.folderByPath("Inbox")->itemsCollection());
+        items.call(QStringLiteral("Sort"), {QStringLiteral("[ReceivedTime]")});
+        return subjects(items.call(QStringLiteral("Restrict"),
+                                   {fill("[LastModificationTime]>='@1' or [ReceivedTime]>='@1'", F(since))}));
+    };
+    EXPECT_EQ(changed(at(2024, 3, 6)), QStringList({"Newsletter", "Undeliverable: Hello"}));
+    {
+        QFile f(item(fresh, "Inbox", "Invoice")->filePath());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime));
+    }
+    Store touched(root);
+    const Variant items = Variant(touched.folderByPath("Inbox")->itemsCollection());
+    items.call(QStringLiteral("Sort"), {QStringLiteral("[ReceivedTime]")});
+    EXPECT_EQ(subjects(items.call(QStringLiteral("Restrict"),
+                                  {fill("[LastModificationTime]>='@1' or [ReceivedTime]>='@1'", F(at(2024, 3, 6)))})),
+              QStringList({"Invoice", "Newsletter", "Undeliverable: Hello"}));
+}
+
+TEST_F(RestrictTest, MalformedFiltersRaise)
+{
+    Store store(root);
+    const Variant items = Variant(store.folderByPath("Calendar")->itemsCollection());
+    for (const char* bad : {"", "[Start]", "[Start] <= ", "[Start]>='3/1/2024' and", "Start>='3/1/2024'",
+                            "[Start]>='3/1/2024' AND [End]<'3/2/2024'", "([Start]>='3/1/2024')", "[Start]>='3/1/2024' xor [End]<'1'",
+                            "[Start]=>'3/1/2024'"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_NE(errorOf([&] { items.call(QStringLiteral("Restrict"), {QString::fromLatin1(bad)}); }), 0);
+    }
+}
+
+TEST_F(RestrictTest, SortIsAscendingInPlaceAndToleratesMissingKeys)
+{
+    Store store(root);
+    const Variant contacts = Variant(store.folderByPath("Contacts")->itemsCollection());
+    contacts.call(QStringLiteral("Sort"), {QStringLiteral("[FullName]")});
+    EXPECT_EQ(subjects(contacts), QStringList({"Team", "Anna Berg", "Bob Stone"}));
+    const Variant mail = Variant(store.folderByPath("Inbox")->itemsCollection());
+    mail.call(QStringLiteral("Sort"), {QStringLiteral("[ReceivedTime]")});
+    EXPECT_EQ(mail.call(QStringLiteral("Item"), {1}).get(QStringLiteral("Subject")).toString(), "Invoice");
+    EXPECT_EQ(mail.call(QStringLiteral("Item"), {3}).get(QStringLiteral("Subject")).toString(), "Undeliverable: Hello");
+}
+
+} // namespace
