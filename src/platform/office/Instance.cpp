@@ -87,15 +87,16 @@ Reference<css::uno::XComponentContext> localContext()
 
 // Process groups of the instances still running, ended when the program exits so that no office
 // process outlives a crashed or finished test program. User-owned instances are left out.
+// Never destroyed: the exit hook below runs after static destructors.
 QMutex& groupsMutex()
 {
-    static QMutex m;
-    return m;
+    static auto* m = new QMutex;
+    return *m;
 }
 QSet<pid_t>& liveGroups()
 {
-    static QSet<pid_t> s;
-    return s;
+    static auto* s = new QSet<pid_t>;
+    return *s;
 }
 void killLiveGroups()
 {

@@ -42,6 +42,7 @@ inline rtl::OUString toOU(const QString& s)
 {
     return rtl::OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()), s.size());
 }
+inline rtl::OUString OU(const char* ascii) { return rtl::OUString::createFromAscii(ascii); }
 inline QString toQ(const rtl::OUString& s)
 {
     return QString(reinterpret_cast<const QChar*>(s.getStr()), s.getLength());

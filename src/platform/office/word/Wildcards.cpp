@@ -20,7 +20,8 @@ QString escapeChar(QChar c)
         return QStringLiteral("\\t");
     if (c.unicode() == 11)
         return QStringLiteral("\\n"); // a line break inside a paragraph
-    if (c.unicode() < 32)
+    // The office's search reads "\<" and "\>" as word boundaries, so these two go by code.
+    if (c.unicode() < 32 || c == QLatin1Char('<') || c == QLatin1Char('>'))
         return QStringLiteral("\\x{%1}").arg(c.unicode(), 0, 16);
     return QStringLiteral("\\") + c;
 }

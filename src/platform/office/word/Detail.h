@@ -1,0 +1,155 @@
+#pragma once
+
+// Internal state behind the Word handles. Not for callers.
+
+#include "platform/office/word/Word.h"
+
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/util/XSearchDescriptor.hpp>
+
+#include <QHash>
+
+#include <functional>
+
+namespace qm::office::word::detail {
+
+using css::text::XText;
+using css::text::XTextRange;
+using css::text::XTextTable;
+
+struct AppState {
+    InstancePtr inst;
+    QList<std::shared_ptr<DocState>> docs;
+    std::weak_ptr<DocState> active;
+    bool visible = false;
+    bool screenUpdating = true;
+    word::Template normalTemplate;
+    word::Options options;
+    bool quit = false;
+
+    void check() const;
+    std::shared_ptr<DocState> activeDoc();
+    std::shared_ptr<DocState> adopt(Reference<css::lang::XComponent> comp, const QString& path);
+};
+
+// A place in a document: a text range in one story, or a block of table cells.
+struct RangeRef {
+    std::shared_ptr<DocState> doc;
+    enum Kind { Text, Cells } kind = Text;
+    Reference<XTextRange> range; // Text: the range (a whole story is its XText)
+    long storyType = wdMainTextStory;
+    Reference<XTextTable> table; // Cells
+    int r1 = 0, r2 = 0, c1 = 0, c2 = -1; // 0-based, inclusive; c2 -1 = to the row's last cell
+    bool paragraphOnly = false;
+
+    // The cells covered, row by row.
+    QList<Reference<css::table::XCell>> cells() const;
+};
+
+struct SearchSpec {
+    QStringList pieces; // one expression, or the pieces of a wildcard pattern
+    bool regex = false;
+    bool caseSensitive = false;
+    bool wildcards = false;
+};
+SearchSpec makeSpec(const QString& text, bool wildcards, bool matchCase, bool wholeWord);
+
+struct DocState : std::enable_shared_from_this<DocState> {
+    std::weak_ptr<AppState> app;
+    InstancePtr inst;
+    Reference<css::lang::XComponent> comp;
+    Reference<css::text::XTextDocument> doc;
+    Reference<css::frame::XModel> model;
+    Reference<css::frame::XController> ctrl;
+    Reference<css::text::XTextViewCursor> vc;
+    Reference<XText> body;
+    QString path;
+    bool closed = false;
+
+    word::Find selFind;
+    word::Bookmarks bookmarks;
+
+    // A selection of whole table cells (a row, several rows, a cell); otherwise the view cursor is
+    // the selection.
+    bool cellMode = false;
+    Reference<XTextTable> selTable;
+    int selR1 = 0, selR2 = 0, selC1 = 0, selC2 = -1;
+
+    long edits = 0;       // bumped by every edit through us
+    long parCountAt = -1; // paragraph count cache
+    long parCount = 0;
+    QHash<QString, Reference<css::util::XSearchDescriptor>> descriptors;
+    QHash<QString, bool> cellInBody; // table name -> the table stands in the main text
+
+    void check() const;
+    void touched() { ++edits; }
+
+    // Searching. from: where to start (a range; its end for a forward search). Returns the hit or
+    // an empty reference; the hit is limited to story (the main text includes its tables).
+    Reference<XTextRange> findFrom(const SearchSpec& spec, const Reference<XTextRange>& from,
+                                   const Reference<XText>& story);
+    bool inStory(const Reference<XTextRange>& hit, const Reference<XText>& story);
+    Reference<css::util::XSearchDescriptor> descriptor(const QString& expr, bool regex, bool caseSensitive);
+    // Replaces every hit from `from` to the story's end; returns the count.
+    int replaceAll(const SearchSpec& spec, const QString& replacement, const Reference<XTextRange>& from,
+                   const Reference<XText>& story);
+    // Puts Word replacement text in place of range; returns the range of what was put there.
+    Reference<XTextRange> putReplacement(const Reference<XTextRange>& range, const QString& replacement,
+                                         bool wildcards);
+
+    // The text of a story or of table cells in Word's form: CR per paragraph, chr 11 per line
+    // break, CR + chr 7 at each cell's end.
+    QString wordText(const Reference<XTextRange>& r);
+    QString cellText(const Reference<css::table::XCell>& cell);
+
+    // Character offsets in the main text.
+    long offsetOf(const Reference<XTextRange>& pos, bool atEnd);
+    Reference<XTextRange> positionAt(long offset);
+
+    // Selection helpers.
+    void selectRange(const Reference<XTextRange>& r);
+    void selectCells(const Reference<XTextTable>& t, int r1, int r2, int c1, int c2);
+    void leaveCellMode(bool atEnd);
+    Reference<XText> selectionStory(); // the story the selection stands in (main text for its tables)
+    Reference<XTextRange> selectionRange(); // a text range for the selection (first cell in cell mode)
+    int rowCellCount(const Reference<XTextTable>& t, int row);
+    Reference<css::table::XCell> cellAt(const Reference<XTextTable>& t, int row, int col);
+    QString tableOf(const Reference<XTextRange>& r); // table name of a position, "" outside tables
+    Reference<XTextTable> tableByName(const QString& name);
+
+    // Stories.
+    QList<QPair<long, Reference<XText>>> stories();
+
+    long paragraphCount();
+};
+
+struct FindScope {
+    std::weak_ptr<DocState> doc;
+    std::shared_ptr<RangeRef> range; // null: the selection
+    bool execute(word::Find& f, const FindArgs& a);
+};
+
+QString colName(int col);
+// 0x00BBGGRR <-> 0x00RRGGBB
+inline long bgrFromRgb(sal_Int32 rgb)
+{
+    if (rgb < 0)
+        return wdColorAutomatic;
+    return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+inline sal_Int32 rgbFromBgr(long bgr)
+{
+    if (bgr == wdColorAutomatic || bgr < 0)
+        return -1;
+    return static_cast<sal_Int32>(((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF));
+}
+constexpr double kHmmPerPt = 2540.0 / 72.0;
+
+} // namespace qm::office::word::detail

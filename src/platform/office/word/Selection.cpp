@@ -1,0 +1,1041 @@
+#include "platform/office/word/Detail.h"
+#include "platform/office/word/Wildcards.h"
+
+#include <com/sun/star/awt/FontSlant.hpp>
+#include <com/sun/star/awt/FontWeight.hpp>
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/datatransfer/XTransferable.hpp>
+#include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
+#include <com/sun/star/document/XDocumentInsertable.hpp>
+#include <com/sun/star/graphic/GraphicProvider.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/style/LineSpacing.hpp>
+#include <com/sun/star/style/LineSpacingMode.hpp>
+#include <com/sun/star/style/ParagraphAdjust.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/TextContentAnchorType.hpp>
+#include <com/sun/star/text/XBookmarksSupplier.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextRangeCompare.hpp>
+#include <com/sun/star/text/XTextTablesSupplier.hpp>
+#include <com/sun/star/view/XLineCursor.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <com/sun/star/view/XViewCursor.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryFile>
+#include <QTextCodec>
+
+namespace qm::office::word {
+
+using automation::raise;
+using namespace detail;
+namespace text = css::text;
+
+namespace {
+
+void need(const std::shared_ptr<DocState>& d)
+{
+    if (!d)
+        automation::raiseObjectNotSet(QStringLiteral("Selection"));
+    d->check();
+}
+
+void needRange(const std::shared_ptr<RangeRef>& r)
+{
+    if (!r || !r->doc)
+        automation::raiseObjectNotSet(QStringLiteral("Range"));
+    r->doc->check();
+}
+
+Reference<css::view::XViewCursor> viewCursor(DocState& d) { return Reference<css::view::XViewCursor>(d.vc, UNO_QUERY_THROW); }
+Reference<css::view::XLineCursor> lineCursor(DocState& d) { return Reference<css::view::XLineCursor>(d.vc, UNO_QUERY_THROW); }
+
+// Whether a's end lies at or before b's end (same text); true when they cannot be compared.
+bool endsWithin(const Reference<text::XTextRange>& a, const Reference<text::XTextRange>& b)
+{
+    try {
+        Reference<text::XTextRangeCompare> cmp(b->getText(), UNO_QUERY_THROW);
+        return cmp->compareRegionEnds(a, b) >= 0;
+    } catch (const css::lang::IllegalArgumentException&) {
+        return true;
+    }
+}
+
+// Typed text: CR is a paragraph, chr 11 a line break, chr 12 a page break; nothing else is special.
+QString literalAsReplacement(const QString& s)
+{
+    QString out;
+    for (QChar c : s) {
+        if (c == QLatin1Char('^'))
+            out += QStringLiteral("^^");
+        else
+            out += c;
+    }
+    return out;
+}
+
+// An HTML copy without references the office would fetch from the network.
+QString sanitizedHtml(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        raise(err::FileNotFound, QStringLiteral("This file could not be found: %1").arg(path), QStringLiteral("InsertFile"));
+    const QByteArray raw = f.readAll();
+    QTextCodec::ConverterState st;
+    QString html = QTextCodec::codecForName("UTF-8")->toUnicode(raw.constData(), raw.size(), &st);
+    if (st.invalidChars > 0)
+        html = QString::fromLatin1(raw);
+    static const QString remote = QStringLiteral("(?:[a-z][a-z0-9+.-]*:)?//|(?!file:|cid:|data:|mailto:|#)[a-z][a-z0-9+.-]*:");
+    // Attributes whose value is a remote address.
+    static const QRegularExpression attr(
+        QStringLiteral("\\s(?:src|href|background|lowsrc|poster|srcset|action|data|cite|longdesc|dynsrc)\\s*=\\s*"
+                       "(?:\"\\s*(?:%1)[^\"]*\"|'\\s*(?:%1)[^']*'|(?:%1)[^\\s>]*)").arg(remote),
+        QRegularExpression::CaseInsensitiveOption);
+    html.replace(attr, QString());
+    // Style sheets: remote url(...) and @import.
+    static const QRegularExpression cssUrl(QStringLiteral("url\\(\\s*['\"]?\\s*(?:%1)[^)]*\\)").arg(remote),
+                                           QRegularExpression::CaseInsensitiveOption);
+    html.replace(cssUrl, QStringLiteral("url()"));
+    static const QRegularExpression cssImport(QStringLiteral("@import[^;]*;"), QRegularExpression::CaseInsensitiveOption);
+    html.replace(cssImport, QString());
+    static const QRegularExpression refresh(QStringLiteral("<meta[^>]*http-equiv\\s*=\\s*['\"]?refresh[^>]*>"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    html.replace(refresh, QString());
+    return html;
+}
+
+} // namespace
+
+// ---- Find -------------------------------------------------------------------------------------
+
+bool Find::Execute(const FindArgs& args)
+{
+    if (!scope_)
+        automation::raiseObjectNotSet(QStringLiteral("Find"));
+    return scope_->execute(*this, args);
+}
+
+bool FindScope::execute(Find& f, const FindArgs& a)
+{
+    auto d = doc.lock();
+    if (range)
+        d = range->doc;
+    need(d);
+    const QString findText = a.FindText.value_or(f.Text);
+    const bool wildcards = a.MatchWildcards.value_or(f.MatchWildcards);
+    const bool matchCase = a.MatchCase.value_or(f.MatchCase);
+    const bool wholeWord = a.MatchWholeWord.value_or(f.MatchWholeWord);
+    const long wrap = a.Wrap.value_or(f.Wrap);
+    const QString replaceWith = a.ReplaceWith.value_or(f.Replacement.Text);
+    if (findText.isEmpty())
+        return false;
+    const SearchSpec spec = makeSpec(findText, wildcards, matchCase, wholeWord);
+
+    return guarded(QStringLiteral("Find.Execute"), [&]() -> bool {
+        Reference<text::XTextRange> from;
+        Reference<text::XText> story;
+        Reference<text::XTextRange> limit; // hits must end within it
+        if (range) {
+            if (range->kind == RangeRef::Cells) {
+                Reference<text::XText> cell(range->cells().value(0), UNO_QUERY_THROW);
+                story = d->body;
+                from = cell->getStart();
+            } else {
+                Reference<text::XText> whole(range->range, UNO_QUERY);
+                story = whole.is() ? whole : range->range->getText();
+                if (whole.is() && story.get() != d->body.get() && range->storyType == wdMainTextStory)
+                    story = d->body;
+                from = whole.is() ? story->getStart() : range->range->getStart();
+                if (!whole.is())
+                    limit = range->range;
+            }
+        } else {
+            story = d->selectionStory();
+            Reference<text::XTextRange> sel = d->selectionRange();
+            const bool collapsed = d->cellMode ? true : d->vc->isCollapsed();
+            if (a.Replace != wdReplaceNone) {
+                if (wrap == wdFindContinue)
+                    from = story->getStart();
+                else {
+                    from = sel->getStart();
+                    if (!collapsed)
+                        limit = sel;
+                }
+            } else {
+                from = collapsed ? sel->getStart() : sel->getEnd();
+            }
+        }
+        auto within = [&](const Reference<text::XTextRange>& hit) { return !limit.is() || endsWithin(hit, limit); };
+
+        if (a.Replace == wdReplaceAll) {
+            // Word's selection stays where it was; the office moves a cursor that stands where
+            // a replacement goes in. Replacements run behind a Wrap 0 start, so its offset holds.
+            long keepStart = -1, keepEnd = -1;
+            if (!range && wrap != wdFindContinue && !d->cellMode) {
+                keepStart = d->offsetOf(Reference<text::XTextRange>(d->vc.get()), false);
+                keepEnd = d->vc->isCollapsed() ? keepStart : -1;
+            }
+            int n = 0;
+            Reference<text::XTextRange> pos = from;
+            while (n < 100000) {
+                Reference<text::XTextRange> hit = d->findFrom(spec, pos, story);
+                if (!hit.is() || !within(hit))
+                    break;
+                pos = d->putReplacement(hit, replaceWith, wildcards)->getEnd();
+                ++n;
+            }
+            if (n > 0 && keepEnd >= 0 && keepStart == keepEnd)
+                d->vc->gotoRange(d->positionAt(keepStart), false);
+            return n > 0;
+        }
+        Reference<text::XTextRange> hit = d->findFrom(spec, from, story);
+        if ((!hit.is() || !within(hit)) && wrap == wdFindContinue && !limit.is())
+            hit = d->findFrom(spec, story->getStart(), story);
+        if (!hit.is() || !within(hit))
+            return false;
+        if (a.Replace == wdReplaceOne)
+            hit = d->putReplacement(hit, replaceWith, wildcards);
+        if (range) {
+            range->kind = RangeRef::Text;
+            range->range = hit;
+        } else {
+            d->selectRange(hit);
+        }
+        return true;
+    });
+}
+
+// ---- Selection --------------------------------------------------------------------------------
+
+Find& Selection::Find()
+{
+    need(d_);
+    return d_->selFind;
+}
+
+long Selection::Start() const
+{
+    need(d_);
+    return guarded(QStringLiteral("Selection.Start"), [&] { return d_->offsetOf(d_->selectionRange(), false); });
+}
+
+long Selection::End() const
+{
+    need(d_);
+    return guarded(QStringLiteral("Selection.End"), [&] {
+        if (d_->cellMode) {
+            const int n = d_->rowCellCount(d_->selTable, d_->selR2);
+            Reference<text::XText> cell(d_->cellAt(d_->selTable, d_->selR2, d_->selC2 < 0 ? n - 1 : d_->selC2), UNO_QUERY_THROW);
+            return d_->offsetOf(cell->getEnd(), true) + 1;
+        }
+        return d_->offsetOf(Reference<text::XTextRange>(d_->vc.get()), true);
+    });
+}
+
+void Selection::setStart(long v)
+{
+    need(d_);
+    guarded(QStringLiteral("Selection.Start"), [&] {
+        d_->leaveCellMode(false);
+        const long end = d_->offsetOf(Reference<text::XTextRange>(d_->vc.get()), true);
+        Reference<text::XTextRange> endPos = d_->vc->getEnd();
+        Reference<text::XTextRange> target = d_->positionAt(v);
+        d_->vc->gotoRange(target, false);
+        if (v < end)
+            d_->vc->gotoRange(endPos, true);
+    });
+}
+
+void Selection::setEnd(long v)
+{
+    need(d_);
+    guarded(QStringLiteral("Selection.End"), [&] {
+        d_->leaveCellMode(false);
+        const long start = d_->offsetOf(Reference<text::XTextRange>(d_->vc.get()), false);
+        if (v <= start) {
+            if (v == start)
+                d_->vc->collapseToStart();
+            else
+                d_->vc->gotoRange(d_->positionAt(v), false);
+            return;
+        }
+        Reference<text::XTextRange> startPos = d_->vc->getStart();
+        d_->vc->gotoRange(startPos, false);
+        d_->vc->gotoRange(d_->positionAt(v), true);
+    });
+}
+
+QString Selection::Text() const
+{
+    need(d_);
+    return guarded(QStringLiteral("Selection.Text"), [&]() -> QString {
+        if (!d_->cellMode)
+            return d_->wordText(Reference<text::XTextRange>(d_->vc.get()));
+        RangeRef r;
+        r.doc = d_;
+        r.kind = RangeRef::Cells;
+        r.table = d_->selTable;
+        r.r1 = d_->selR1;
+        r.r2 = d_->selR2;
+        r.c1 = d_->selC1;
+        r.c2 = d_->selC2;
+        word::Range rg;
+        rg.r_ = std::make_shared<RangeRef>(r);
+        return rg.Text();
+    });
+}
+
+Range Selection::Range() const
+{
+    need(d_);
+    word::Range r;
+    r.r_ = std::make_shared<RangeRef>();
+    r.r_->doc = d_;
+    guarded(QStringLiteral("Selection.Range"), [&] {
+        if (d_->cellMode) {
+            r.r_->kind = RangeRef::Cells;
+            r.r_->table = d_->selTable;
+            r.r_->r1 = d_->selR1;
+            r.r_->r2 = d_->selR2;
+            r.r_->c1 = d_->selC1;
+            r.r_->c2 = d_->selC2;
+        } else {
+            r.r_->range = d_->selectionRange();
+        }
+    });
+    return r;
+}
+
+void Selection::GoTo(long What, long Which, long Count, const QString& Name)
+{
+    need(d_);
+    guarded(QStringLiteral("Selection.GoTo"), [&] {
+        if (What == wdGoToBookmark) {
+            Reference<css::container::XNameAccess> all =
+                Reference<text::XBookmarksSupplier>(d_->doc, UNO_QUERY_THROW)->getBookmarks();
+            if (!all->hasByName(toOU(Name)))
+                raise(err::BadParameter, QStringLiteral("The requested member of the collection does not exist."), QStringLiteral("GoTo"));
+            Reference<text::XTextRange> anchor = Reference<text::XTextContent>(all->getByName(toOU(Name)), UNO_QUERY_THROW)->getAnchor();
+            d_->cellMode = false;
+            d_->vc->gotoRange(anchor->getStart(), false);
+            d_->vc->gotoRange(anchor->getEnd(), true);
+            return;
+        }
+        if (What != wdGoToLine)
+            raise(automation::err::InvalidCall, QStringLiteral("GoTo target not supported"), QStringLiteral("GoTo"));
+        if (Which == wdGoToAbsolute) {
+            d_->cellMode = false;
+            d_->vc->gotoStart(false);
+            if (Count > 1)
+                viewCursor(*d_)->goDown(static_cast<sal_Int16>(Count - 1), false);
+        } else {
+            d_->leaveCellMode(true);
+            d_->vc->collapseToEnd();
+            viewCursor(*d_)->goDown(static_cast<sal_Int16>(std::max(1L, Count)), false);
+        }
+        lineCursor(*d_)->gotoStartOfLine(false);
+    });
+}
+
+long Selection::MoveDown(long Unit, long Count, long Extend)
+{
+    need(d_);
+    return guarded(QStringLiteral("Selection.MoveDown"), [&]() -> long {
+        if (d_->cellMode && Extend == wdExtend) {
+            const int rows = Reference<css::container::XIndexAccess>(d_->selTable->getRows(), UNO_QUERY_THROW)->getCount();
+            const int to = std::min<int>(d_->selR2 + Count, rows - 1);
+            const long moved = to - d_->selR2;
+            d_->selectCells(d_->selTable, d_->selR1, to, d_->selC1, d_->selC2);
+            return moved;
+        }
+        d_->leaveCellMode(true);
+        if (viewCursor(*d_)->goDown(static_cast<sal_Int16>(Count), Extend == wdExtend))
+            return Count;
+        if (Extend == wdExtend)
+            lineCursor(*d_)->gotoEndOfLine(true);
+        return 0;
+    });
+}
+
+long Selection::MoveRight(long Unit, long Count, long Extend)
+{
+    need(d_);
+    return guarded(QStringLiteral("Selection.MoveRight"), [&]() -> long {
+        if (d_->cellMode) {
+            // Leaving a cell selection: its text, or the end of its text.
+            Reference<text::XText> cell(d_->cellAt(d_->selTable, d_->selR2, d_->selC2 < 0 ? d_->rowCellCount(d_->selTable, d_->selR2) - 1 : d_->selC2), UNO_QUERY_THROW);
+            d_->cellMode = false;
+            d_->vc->gotoRange(cell->getStart(), false);
+            d_->vc->gotoRange(cell->getEnd(), Extend == wdExtend);
+            return 1;
+        }
+        long n = Count;
+        if (Extend != wdExtend && !d_->vc->isCollapsed()) {
+            d_->vc->collapseToEnd();
+            --n;
+        }
+        if (n > 0)
+            d_->vc->goRight(static_cast<sal_Int16>(n), Extend == wdExtend);
+        return Count;
+    });
+}
+
+long Selection::MoveLeft(long Unit, long Count, long Extend)
+{
+    need(d_);
+    return guarded(QStringLiteral("Selection.MoveLeft"), [&]() -> long {
+        if (d_->cellMode) {
+            Reference<text::XText> cell(d_->cellAt(d_->selTable, d_->selR1, d_->selC1), UNO_QUERY_THROW);
+            d_->cellMode = false;
+            if (Extend == wdExtend) {
+                // The cell's content without its end mark.
+                d_->vc->gotoRange(cell->getStart(), false);
+                d_->vc->gotoRange(cell->getEnd(), true);
+            } else {
+                d_->vc->gotoRange(cell->getStart(), false);
+            }
+            return 1;
+        }
+        long n = Count;
+        if (Extend != wdExtend && !d_->vc->isCollapsed()) {
+            d_->vc->collapseToStart();
+            --n;
+        }
+        if (n > 0)
+            d_->vc->goLeft(static_cast<sal_Int16>(n), Extend == wdExtend);
+        return Count;
+    });
+}
+
+long Selection::Delete(long Unit, long Count)
+{
+    need(d_);
+    return guarded(QStringLiteral("Selection.Delete"), [&]() -> long {
+        d_->touched();
+        if (d_->cellMode) {
+            RangeRef r;
+            r.doc = d_;
+            r.kind = RangeRef::Cells;
+            r.table = d_->selTable;
+            r.r1 = d_->selR1;
+            r.r2 = d_->selR2;
+            r.c1 = d_->selC1;
+            r.c2 = d_->selC2;
+            for (const auto& c : r.cells())
+                Reference<text::XText>(c, UNO_QUERY_THROW)->setString(rtl::OUString());
+            return 1;
+        }
+        if (d_->vc->isCollapsed())
+            d_->vc->goRight(static_cast<sal_Int16>(std::max(1L, Count)), true);
+        d_->vc->setString(rtl::OUString());
+        return 1;
+    });
+}
+
+void Selection::Copy()
+{
+    need(d_);
+    guarded(QStringLiteral("Selection.Copy"), [&] {
+        Reference<css::datatransfer::XTransferableSupplier> ts(d_->ctrl, UNO_QUERY_THROW);
+        ClipContent c;
+        c.transferable.set(ts->getTransferable(), UNO_QUERY);
+        c.source = d_->inst;
+        if (d_->cellMode && d_->selC1 == 0 && d_->selC2 < 0) {
+            c.tableRows = d_->selR2 - d_->selR1 + 1;
+            c.tableColumns = d_->rowCellCount(d_->selTable, d_->selR1);
+        }
+        c.text = Text();
+        if (!c.transferable.is())
+            raise(err::CommandFailed, QStringLiteral("Nothing to copy"), QStringLiteral("Copy"));
+        clipboard() = c;
+    });
+}
+
+void Selection::Cut()
+{
+    Copy();
+    guarded(QStringLiteral("Selection.Cut"), [&] {
+        d_->touched();
+        if (d_->cellMode && d_->selC1 == 0 && d_->selC2 < 0) {
+            Reference<XTextTable> t = d_->selTable;
+            const int r1 = d_->selR1, n = d_->selR2 - d_->selR1 + 1;
+            d_->leaveCellMode(false);
+            t->getRows()->removeByIndex(r1, n);
+            return;
+        }
+        if (d_->cellMode) {
+            Delete();
+            return;
+        }
+        d_->vc->setString(rtl::OUString());
+    });
+}
+
+void Selection::Paste() { PasteAndFormat(wdPasteDefault); }
+
+void Selection::PasteAndFormat(long Type)
+{
+    need(d_);
+    Reference<css::datatransfer::XTransferable> t(clipboard().transferable, UNO_QUERY);
+    if (!t.is())
+        raise(err::CommandFailed, QStringLiteral("The clipboard is empty"), QStringLiteral("Paste"));
+    guarded(QStringLiteral("Selection.Paste"), [&] {
+        d_->touched();
+        Reference<css::datatransfer::XTransferableSupplier>(d_->ctrl, UNO_QUERY_THROW)->insertTransferable(t);
+        d_->cellMode = false;
+    });
+}
+
+namespace detail {
+
+// The table that ends right above the selection's paragraph, or none.
+Reference<XTextTable> tableAbove(DocState& d)
+{
+    if (d.cellMode)
+        return {};
+    Reference<text::XText> t = d.vc->getText();
+    Reference<text::XTextCursor> para = t->createTextCursorByRange(d.vc->getStart());
+    Reference<text::XParagraphCursor>(para, UNO_QUERY_THROW)->gotoStartOfParagraph(false);
+    Reference<text::XTextRange> keepStart = d.vc->getStart();
+    Reference<text::XTextRange> keepEnd = d.vc->getEnd();
+    d.vc->gotoRange(para->getStart(), false);
+    Reference<XTextTable> found;
+    const QString here = d.tableOf(Reference<text::XTextRange>(d.vc.get()));
+    if (here.isEmpty() && d.vc->goLeft(1, false)) {
+        const QString name = d.tableOf(Reference<text::XTextRange>(d.vc.get()));
+        if (!name.isEmpty())
+            found = d.tableByName(name);
+    }
+    d.vc->gotoRange(keepStart, false);
+    d.vc->gotoRange(keepEnd, true);
+    return found;
+}
+
+// Appends rows to a table and pastes a copy of whole rows into them.
+void appendRows(DocState& d, const Reference<XTextTable>& table, const Reference<css::datatransfer::XTransferable>& t,
+                int rows, int columns)
+{
+    Reference<css::table::XTableRows> tr = table->getRows();
+    const int at = tr->getCount();
+    tr->insertByIndex(at, rows);
+    d.selectCells(table, at, at + rows - 1, 0, -1);
+    Reference<css::datatransfer::XTransferableSupplier>(d.ctrl, UNO_QUERY_THROW)->insertTransferable(t);
+    d.cellMode = false;
+    d.touched();
+}
+
+} // namespace detail
+
+void Selection::PasteAppendTable()
+{
+    need(d_);
+    const ClipContent clip = clipboard();
+    Reference<css::datatransfer::XTransferable> t(clip.transferable, UNO_QUERY);
+    if (!t.is() || clip.tableRows <= 0)
+        raise(err::CommandFailed, QStringLiteral("The clipboard holds no table rows"), QStringLiteral("PasteAppendTable"));
+    guarded(QStringLiteral("Selection.PasteAppendTable"), [&] {
+        Reference<XTextTable> table = d_->cellMode ? d_->selTable : tableAbove(*d_);
+        if (!table.is())
+            raise(err::CommandFailed, QStringLiteral("There is no table above the selection"), QStringLiteral("PasteAppendTable"));
+        Reference<text::XTextRange> back;
+        if (!d_->cellMode)
+            back.set(d_->vc->getText()->createTextCursorByRange(d_->vc->getStart()), UNO_QUERY);
+        appendRows(*d_, table, t, clip.tableRows, clip.tableColumns);
+        if (back.is())
+            d_->vc->gotoRange(back, false);
+    });
+}
+
+void Selection::TypeText(const QString& Text)
+{
+    need(d_);
+    guarded(QStringLiteral("Selection.TypeText"), [&] {
+        d_->leaveCellMode(false);
+        Reference<text::XTextRange> put = d_->putReplacement(Reference<text::XTextRange>(d_->vc.get()), literalAsReplacement(Text), false);
+        d_->vc->gotoRange(put->getEnd(), false);
+    });
+}
+
+void Selection::TypeParagraph()
+{
+    need(d_);
+    guarded(QStringLiteral("Selection.TypeParagraph"), [&] {
+        d_->leaveCellMode(false);
+        Reference<text::XTextRange> put = d_->putReplacement(Reference<text::XTextRange>(d_->vc.get()), QString(QChar(13)), false);
+        d_->vc->gotoRange(put->getEnd(), false);
+    });
+}
+
+void Selection::TypeBackspace()
+{
+    need(d_);
+    guarded(QStringLiteral("Selection.TypeBackspace"), [&] {
+        d_->leaveCellMode(false);
+        d_->touched();
+        if (d_->vc->isCollapsed() && !d_->vc->goLeft(1, true))
+            return;
+        d_->vc->setString(rtl::OUString());
+    });
+}
+
+void Selection::InsertFile(const QString& FileName, const QString& Range, bool ConfirmConversions, bool Link, bool Attachment)
+{
+    need(d_);
+    if (!QFileInfo::exists(FileName))
+        raise(err::FileNotFound, QStringLiteral("This file could not be found: %1").arg(FileName), QStringLiteral("InsertFile"));
+    const QString suffix = QFileInfo(FileName).suffix().toLower();
+    QString source = FileName;
+    std::unique_ptr<QTemporaryFile> clean;
+    if (suffix == QLatin1String("html") || suffix == QLatin1String("htm")) {
+        clean = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quillmar-XXXXXX.html"));
+        if (!clean->open())
+            raise(automation::err::PermissionDenied, QStringLiteral("Cannot write a temporary file"), QStringLiteral("InsertFile"));
+        clean->write(sanitizedHtml(FileName).toUtf8());
+        clean->close();
+        source = clean->fileName();
+    }
+    guarded(QStringLiteral("Selection.InsertFile"), [&] {
+        d_->leaveCellMode(false);
+        d_->touched();
+        Reference<XTextTable> above = tableAbove(*d_);
+        Reference<css::container::XNameAccess> tables(Reference<text::XTextTablesSupplier>(d_->doc, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW);
+        QSet<QString> before;
+        if (above.is())
+            for (const auto& n : tables->getElementNames())
+                before.insert(toQ(n));
+
+        Reference<text::XText> t = d_->vc->getText();
+        Reference<text::XTextCursor> c = t->createTextCursorByRange(d_->vc.get());
+        if (!c->isCollapsed())
+            c->setString(rtl::OUString());
+        // A mark behind the insertion point: the inserted content ends right before it.
+        Reference<text::XTextCursor> after = t->createTextCursorByRange(c->getEnd());
+        Reference<text::XTextRange> afterMark;
+        {
+            Reference<text::XTextContent> bm(Reference<css::lang::XMultiServiceFactory>(d_->doc, UNO_QUERY_THROW)
+                                                 ->createInstance(OU("com.sun.star.text.Bookmark")), UNO_QUERY_THROW);
+            Reference<css::container::XNamed>(bm, UNO_QUERY_THROW)->setName(OU("__quillmar_insert_end"));
+            t->insertTextContent(after.get(), bm, false);
+            Reference<css::document::XDocumentInsertable>(c, UNO_QUERY_THROW)
+                ->insertDocumentFromURL(toOU(fileUrl(source)), props({}));
+            afterMark = bm->getAnchor();
+            afterMark.set(afterMark->getText()->createTextCursorByRange(afterMark->getStart()), UNO_QUERY);
+            afterMark->getText()->removeTextContent(bm);
+        }
+        d_->vc->gotoRange(afterMark, false);
+
+        if (!above.is())
+            return;
+        // A template whose table lands right below the table continues it.
+        QString fresh;
+        for (const auto& n : tables->getElementNames())
+            if (!before.contains(toQ(n))) {
+                fresh = toQ(n);
+                break;
+            }
+        if (fresh.isEmpty())
+            return;
+        Reference<XTextTable> added = d_->tableByName(fresh);
+        // Only when nothing but empty paragraphs stands between the two tables.
+        Reference<text::XTextRange> addedAnchor = Reference<text::XTextContent>(added, UNO_QUERY_THROW)->getAnchor();
+        Reference<text::XTextCursor> gap = d_->body->createTextCursorByRange(Reference<text::XTextContent>(above, UNO_QUERY_THROW)->getAnchor()->getEnd());
+        (void)addedAnchor;
+        const int rows = Reference<css::container::XIndexAccess>(added->getRows(), UNO_QUERY_THROW)->getCount();
+        const int cols = d_->rowCellCount(added, 0);
+        // Copy the new table's rows, with their cell formatting, into the old one.
+        d_->selectCells(added, 0, rows - 1, 0, -1);
+        Reference<css::datatransfer::XTransferable> tr = Reference<css::datatransfer::XTransferableSupplier>(d_->ctrl, UNO_QUERY_THROW)->getTransferable();
+        const int base = Reference<css::container::XIndexAccess>(above->getRows(), UNO_QUERY_THROW)->getCount();
+        appendRows(*d_, above, tr, rows, cols);
+        static const char* const cellProps[] = {"BackColor", "BackTransparent", "LeftBorder", "RightBorder", "TopBorder", "BottomBorder"};
+        for (int r = 0; r < rows; ++r) {
+            const int n = d_->rowCellCount(added, r);
+            for (int col = 0; col < n && col < d_->rowCellCount(above, base + r); ++col) {
+                Reference<css::beans::XPropertySet> from(d_->cellAt(added, r, col), UNO_QUERY_THROW);
+                Reference<css::beans::XPropertySet> to(d_->cellAt(above, base + r, col), UNO_QUERY_THROW);
+                for (const char* p : cellProps)
+                    to->setPropertyValue(OU(p), from->getPropertyValue(OU(p)));
+            }
+        }
+        // The paragraphs between the tables and the copied table go.
+        Reference<text::XTextCursor> between = d_->body->createTextCursorByRange(addedAnchor->getStart());
+        Reference<css::lang::XComponent>(added, UNO_QUERY_THROW)->dispose();
+        (void)between;
+        (void)gap;
+        // Empty paragraphs right below the old table, left over from the insertion point.
+        d_->vc->gotoRange(afterMark, false);
+        d_->cellMode = false;
+    });
+}
+
+void Selection::WholeStory()
+{
+    need(d_);
+    guarded(QStringLiteral("Selection.WholeStory"), [&] {
+        d_->cellMode = false;
+        Reference<text::XText> story = d_->selectionStory();
+        d_->vc->gotoRange(story->getStart(), false);
+        d_->vc->gotoRange(story->getEnd(), true);
+    });
+}
+
+Font Selection::Font() const { return Range().Font(); }
+ParagraphFormat Selection::ParagraphFormat() const { return Range().ParagraphFormat(); }
+
+InlineShapes Selection::InlineShapes() const
+{
+    need(d_);
+    word::InlineShapes s;
+    s.d_ = d_;
+    return s;
+}
+
+// ---- InlineShapes -----------------------------------------------------------------------------
+
+InlineShape InlineShapes::AddPicture(const QString& FileName, bool LinkToFile, bool SaveWithDocument)
+{
+    need(d_);
+    if (!QFileInfo::exists(FileName))
+        raise(err::FileNotFound, QStringLiteral("This file could not be found: %1").arg(FileName), QStringLiteral("AddPicture"));
+    InlineShape shape;
+    shape.d_ = d_;
+    guarded(QStringLiteral("InlineShapes.AddPicture"), [&] {
+        auto provider = css::graphic::GraphicProvider::create(d_->inst->context());
+        Reference<css::graphic::XGraphic> g = provider->queryGraphic(props({prop("URL", Any(toOU(fileUrl(FileName))))}));
+        if (!g.is())
+            raise(err::CannotOpen, QStringLiteral("The picture cannot be read: %1").arg(FileName), QStringLiteral("AddPicture"));
+        Reference<text::XTextContent> obj(Reference<css::lang::XMultiServiceFactory>(d_->doc, UNO_QUERY_THROW)
+                                              ->createInstance(OU("com.sun.star.text.TextGraphicObject")), UNO_QUERY_THROW);
+        Reference<css::beans::XPropertySet> ps(obj, UNO_QUERY_THROW);
+        ps->setPropertyValue(OU("Graphic"), Any(g));
+        ps->setPropertyValue(OU("AnchorType"), Any(text::TextContentAnchorType_AS_CHARACTER));
+        css::awt::Size size;
+        Reference<css::beans::XPropertySet> gp(g, UNO_QUERY);
+        if (gp.is())
+            gp->getPropertyValue(OU("Size100thMM")) >>= size;
+        if (size.Width <= 0 || size.Height <= 0) {
+            css::awt::Size px;
+            if (gp.is())
+                gp->getPropertyValue(OU("SizePixel")) >>= px;
+            size.Width = px.Width * 2540 / 96;
+            size.Height = px.Height * 2540 / 96;
+        }
+        if (size.Width > 0 && size.Height > 0) {
+            ps->setPropertyValue(OU("Width"), Any(size.Width));
+            ps->setPropertyValue(OU("Height"), Any(size.Height));
+        }
+        d_->leaveCellMode(false);
+        Reference<text::XText> t = d_->vc->getText();
+        t->insertTextContent(Reference<text::XTextRange>(d_->vc.get()), obj, !d_->vc->isCollapsed());
+        d_->touched();
+        shape.shape_ = obj;
+    });
+    return shape;
+}
+
+long InlineShapes::Count() const
+{
+    need(d_);
+    return guarded(QStringLiteral("InlineShapes.Count"), [&] {
+        Reference<css::container::XIndexAccess> all(Reference<css::lang::XMultiServiceFactory>(d_->doc, UNO_QUERY_THROW), UNO_QUERY);
+        Reference<css::container::XEnumeration> pe = Reference<css::container::XEnumerationAccess>(d_->body, UNO_QUERY_THROW)->createEnumeration();
+        long n = 0;
+        while (pe->hasMoreElements()) {
+            Reference<css::container::XEnumerationAccess> para(pe->nextElement(), UNO_QUERY);
+            if (!para.is())
+                continue;
+            Reference<css::container::XEnumeration> portions = para->createEnumeration();
+            while (portions->hasMoreElements()) {
+                Reference<css::uno::XInterface> portion(portions->nextElement(), UNO_QUERY);
+                if (getProp<rtl::OUString>(portion, "TextPortionType") == OU("Frame"))
+                    ++n;
+            }
+        }
+        return n;
+    });
+}
+
+double InlineShape::Width() const
+{
+    return guarded(QStringLiteral("InlineShape.Width"), [&] { return getProp<sal_Int32>(shape_, "Width") / kHmmPerPt; });
+}
+double InlineShape::Height() const
+{
+    return guarded(QStringLiteral("InlineShape.Height"), [&] { return getProp<sal_Int32>(shape_, "Height") / kHmmPerPt; });
+}
+void InlineShape::setWidth(double pt)
+{
+    guarded(QStringLiteral("InlineShape.Width"), [&] {
+        const sal_Int32 w = getProp<sal_Int32>(shape_, "Width"), h = getProp<sal_Int32>(shape_, "Height");
+        const sal_Int32 nw = static_cast<sal_Int32>(pt * kHmmPerPt + 0.5);
+        setProp(shape_, "Width", nw);
+        if (lockAspect_ && w > 0)
+            setProp(shape_, "Height", static_cast<sal_Int32>(double(h) * nw / w + 0.5));
+    });
+}
+void InlineShape::setHeight(double pt)
+{
+    guarded(QStringLiteral("InlineShape.Height"), [&] {
+        const sal_Int32 w = getProp<sal_Int32>(shape_, "Width"), h = getProp<sal_Int32>(shape_, "Height");
+        const sal_Int32 nh = static_cast<sal_Int32>(pt * kHmmPerPt + 0.5);
+        setProp(shape_, "Height", nh);
+        if (lockAspect_ && h > 0)
+            setProp(shape_, "Width", static_cast<sal_Int32>(double(w) * nh / h + 0.5));
+    });
+}
+
+// ---- Range ------------------------------------------------------------------------------------
+
+Find& Range::Find()
+{
+    needRange(r_);
+    if (!find_) {
+        find_ = std::make_shared<word::Find>();
+        find_->scope_ = std::make_shared<FindScope>();
+        find_->scope_->range = r_;
+    }
+    return *find_;
+}
+
+QString Range::Text() const
+{
+    needRange(r_);
+    return guarded(QStringLiteral("Range.Text"), [&]() -> QString {
+        if (r_->kind == RangeRef::Text)
+            return r_->doc->wordText(r_->range);
+        QString out;
+        const bool wholeRows = r_->c1 == 0 && r_->c2 < 0;
+        for (int r = r_->r1; r <= r_->r2; ++r) {
+            RangeRef one = *r_;
+            one.r1 = one.r2 = r;
+            for (const auto& c : one.cells())
+                out += r_->doc->cellText(c);
+            if (wholeRows)
+                out += QString(QChar(13)) + QChar(7);
+        }
+        return out;
+    });
+}
+
+void Range::setText(const QString& v)
+{
+    needRange(r_);
+    guarded(QStringLiteral("Range.Text"), [&] {
+        if (r_->kind == RangeRef::Text) {
+            r_->range = r_->doc->putReplacement(r_->range, literalAsReplacement(v), false);
+            return;
+        }
+        for (const auto& c : r_->cells()) {
+            Reference<text::XText> t(c, UNO_QUERY_THROW);
+            Reference<text::XTextCursor> all = t->createTextCursor();
+            all->gotoStart(false);
+            all->gotoEnd(true);
+            r_->doc->putReplacement(Reference<text::XTextRange>(all.get()), literalAsReplacement(v), false);
+        }
+    });
+}
+
+long Range::Start() const
+{
+    needRange(r_);
+    return guarded(QStringLiteral("Range.Start"), [&] {
+        if (r_->kind == RangeRef::Cells)
+            return r_->doc->offsetOf(Reference<text::XText>(r_->cells().value(0), UNO_QUERY_THROW)->getStart(), false);
+        return r_->doc->offsetOf(r_->range, false);
+    });
+}
+
+long Range::End() const
+{
+    needRange(r_);
+    return guarded(QStringLiteral("Range.End"), [&] {
+        if (r_->kind == RangeRef::Cells)
+            return r_->doc->offsetOf(Reference<text::XText>(r_->cells().value(r_->cells().size() - 1), UNO_QUERY_THROW)->getEnd(), true);
+        return r_->doc->offsetOf(r_->range, true);
+    });
+}
+
+long Range::StoryType() const
+{
+    needRange(r_);
+    return r_->storyType;
+}
+
+Font Range::Font() const
+{
+    needRange(r_);
+    word::Font f;
+    f.r_ = r_;
+    return f;
+}
+
+ParagraphFormat Range::ParagraphFormat() const
+{
+    needRange(r_);
+    word::ParagraphFormat p;
+    p.r_ = r_;
+    return p;
+}
+
+Paragraphs Range::Paragraphs() const
+{
+    needRange(r_);
+    word::Paragraphs p;
+    p.r_ = r_;
+    return p;
+}
+
+void Range::InsertParagraphAfter()
+{
+    needRange(r_);
+    guarded(QStringLiteral("Range.InsertParagraphAfter"), [&] {
+        Reference<text::XTextRange> end;
+        if (r_->kind == RangeRef::Cells)
+            end = Reference<text::XText>(r_->cells().value(r_->cells().size() - 1), UNO_QUERY_THROW)->getEnd();
+        else
+            end = r_->range->getEnd();
+        end->getText()->insertControlCharacter(end, text::ControlCharacter::PARAGRAPH_BREAK, false);
+        r_->doc->touched();
+    });
+}
+
+void Range::Select()
+{
+    needRange(r_);
+    guarded(QStringLiteral("Range.Select"), [&] {
+        if (r_->kind == RangeRef::Cells)
+            r_->doc->selectCells(r_->table, r_->r1, r_->r2, r_->c1, r_->c2);
+        else
+            r_->doc->selectRange(r_->range);
+    });
+}
+
+// ---- Font, ParagraphFormat, paragraph shading -------------------------------------------------
+
+namespace {
+
+// The text ranges a formatting object works on: the range itself, or each cell's whole text.
+QList<Reference<css::uno::XInterface>> targets(const std::shared_ptr<RangeRef>& r)
+{
+    needRange(r);
+    QList<Reference<css::uno::XInterface>> out;
+    if (r->kind == RangeRef::Text) {
+        out.append(Reference<css::uno::XInterface>(r->range, UNO_QUERY));
+        return out;
+    }
+    for (const auto& c : r->cells()) {
+        Reference<text::XText> t(c, UNO_QUERY_THROW);
+        Reference<text::XTextCursor> all = t->createTextCursor();
+        all->gotoStart(false);
+        all->gotoEnd(true);
+        out.append(Reference<css::uno::XInterface>(all, UNO_QUERY));
+    }
+    return out;
+}
+
+template <class T>
+T readFirst(const std::shared_ptr<RangeRef>& r, const char* name)
+{
+    return guarded(QStringLiteral("format"), [&] { return getProp<T>(targets(r).value(0), name); });
+}
+template <class T>
+void writeAll(const std::shared_ptr<RangeRef>& r, const char* name, const T& v)
+{
+    guarded(QStringLiteral("format"), [&] {
+        for (const auto& t : targets(r))
+            setProp(t, name, v);
+        r->doc->touched();
+    });
+}
+
+} // namespace
+
+QString Font::Name() const { return toQ(readFirst<rtl::OUString>(r_, "CharFontName")); }
+void Font::setName(const QString& v) { writeAll(r_, "CharFontName", toOU(v)); }
+double Font::Size() const { return readFirst<float>(r_, "CharHeight"); }
+void Font::setSize(double v) { writeAll(r_, "CharHeight", static_cast<float>(v)); }
+bool Font::Bold() const { return readFirst<float>(r_, "CharWeight") >= css::awt::FontWeight::SEMIBOLD; }
+void Font::setBold(bool v) { writeAll(r_, "CharWeight", v ? css::awt::FontWeight::BOLD : css::awt::FontWeight::NORMAL); }
+bool Font::Italic() const
+{
+    return guarded(QStringLiteral("Font.Italic"), [&] {
+        css::awt::FontSlant s = css::awt::FontSlant_NONE;
+        Reference<css::beans::XPropertySet>(targets(r_).value(0), UNO_QUERY_THROW)->getPropertyValue(OU("CharPosture")) >>= s;
+        return s == css::awt::FontSlant_ITALIC || s == css::awt::FontSlant_OBLIQUE;
+    });
+}
+void Font::setItalic(bool v) { writeAll(r_, "CharPosture", v ? css::awt::FontSlant_ITALIC : css::awt::FontSlant_NONE); }
+
+long ParagraphFormat::Alignment() const
+{
+    const sal_Int16 a = readFirst<sal_Int16>(r_, "ParaAdjust");
+    switch (a) {
+    case css::style::ParagraphAdjust_CENTER: return wdAlignParagraphCenter;
+    case css::style::ParagraphAdjust_RIGHT: return wdAlignParagraphRight;
+    case css::style::ParagraphAdjust_BLOCK:
+    case css::style::ParagraphAdjust_STRETCH: return wdAlignParagraphJustify;
+    default: return wdAlignParagraphLeft;
+    }
+}
+void ParagraphFormat::setAlignment(long v)
+{
+    css::style::ParagraphAdjust a = css::style::ParagraphAdjust_LEFT;
+    if (v == wdAlignParagraphCenter)
+        a = css::style::ParagraphAdjust_CENTER;
+    else if (v == wdAlignParagraphRight)
+        a = css::style::ParagraphAdjust_RIGHT;
+    else if (v == wdAlignParagraphJustify)
+        a = css::style::ParagraphAdjust_BLOCK;
+    writeAll(r_, "ParaAdjust", static_cast<sal_Int16>(a));
+}
+double ParagraphFormat::SpaceAfter() const { return readFirst<sal_Int32>(r_, "ParaBottomMargin") / kHmmPerPt; }
+void ParagraphFormat::setSpaceAfter(double pt) { writeAll(r_, "ParaBottomMargin", static_cast<sal_Int32>(pt * kHmmPerPt + 0.5)); }
+long ParagraphFormat::LineSpacingRule() const
+{
+    const css::style::LineSpacing ls = readFirst<css::style::LineSpacing>(r_, "ParaLineSpacing");
+    switch (ls.Mode) {
+    case css::style::LineSpacingMode::PROP:
+        return ls.Height == 100 ? wdLineSpaceSingle : ls.Height == 150 ? wdLineSpace1pt5 : ls.Height == 200 ? wdLineSpaceDouble : wdLineSpaceMultiple;
+    case css::style::LineSpacingMode::MINIMUM: return wdLineSpaceAtLeast;
+    case css::style::LineSpacingMode::FIX: return wdLineSpaceExactly;
+    default: return wdLineSpaceMultiple;
+    }
+}
+void ParagraphFormat::setLineSpacingRule(long v)
+{
+    css::style::LineSpacing ls = readFirst<css::style::LineSpacing>(r_, "ParaLineSpacing");
+    switch (v) {
+    case wdLineSpaceSingle: ls.Mode = css::style::LineSpacingMode::PROP; ls.Height = 100; break;
+    case wdLineSpace1pt5: ls.Mode = css::style::LineSpacingMode::PROP; ls.Height = 150; break;
+    case wdLineSpaceDouble: ls.Mode = css::style::LineSpacingMode::PROP; ls.Height = 200; break;
+    case wdLineSpaceAtLeast: ls.Mode = css::style::LineSpacingMode::MINIMUM; break;
+    case wdLineSpaceExactly: ls.Mode = css::style::LineSpacingMode::FIX; break;
+    default: break; // multiple: the height stays
+    }
+    writeAll(r_, "ParaLineSpacing", ls);
+}
+Shading ParagraphFormat::Shading() const
+{
+    word::Shading s;
+    auto r = std::make_shared<RangeRef>(*r_);
+    r->paragraphOnly = true;
+    s.r_ = r;
+    return s;
+}
+
+} // namespace qm::office::word

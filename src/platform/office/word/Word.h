@@ -1,0 +1,487 @@
+#pragma once
+
+// Word's object model, as far as the merge code uses it, over the office's UNO API. The classes are
+// plain C++ handles named as Word names them and taking Word's constants; every member raises an
+// automation error when the office refuses it, so callers can pass over a failing call.
+
+#include "platform/automation/Object.h"
+#include "platform/office/Instance.h"
+#include "platform/office/word/Constants.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace qm::office::word {
+
+namespace detail {
+struct AppState;
+struct DocState;
+struct FindScope;
+struct RangeRef;
+} // namespace detail
+
+class Application;
+class Document;
+class Documents;
+class Selection;
+class Range;
+class Find;
+class Font;
+class Shading;
+class ParagraphFormat;
+class Paragraphs;
+class Border;
+class Cell;
+class Cells;
+class Row;
+class Rows;
+class Columns;
+class Table;
+class Tables;
+class Bookmark;
+class Bookmarks;
+class Hyperlinks;
+class InlineShape;
+class InlineShapes;
+class StoryRanges;
+
+// The handles share their internals with each other and with the implementation only.
+#define QM_WORD_FRIENDS friend class Application; friend class Document; friend class Documents; friend class Selection; friend class Range; friend class Find; friend class Font; friend class Shading; friend class ParagraphFormat; friend class Paragraphs; friend class Border; friend class Cell; friend class Cells; friend class Row; friend class Rows; friend class Columns; friend class Table; friend class Tables; friend class Bookmark; friend class Bookmarks; friend class Hyperlinks; friend class InlineShape; friend class InlineShapes; friend class StoryRanges; friend struct detail::AppState; friend struct detail::DocState; friend struct detail::FindScope; friend struct detail::RangeRef;
+
+struct Replacement {
+    QString Text;
+    void ClearFormatting() {}
+};
+
+// The arguments of Find.Execute; unset ones take the Find object's properties.
+struct FindArgs {
+    std::optional<QString> FindText;
+    std::optional<bool> MatchCase;
+    std::optional<bool> MatchWholeWord;
+    std::optional<bool> MatchWildcards;
+    std::optional<bool> MatchSoundsLike;
+    std::optional<bool> MatchAllWordForms;
+    std::optional<bool> Forward;
+    std::optional<long> Wrap;
+    std::optional<bool> Format;
+    std::optional<QString> ReplaceWith;
+    long Replace = wdReplaceNone;
+};
+
+class Find {
+public:
+    QString Text;
+    word::Replacement Replacement;
+    bool Forward = true;
+    long Wrap = wdFindStop;
+    bool Format = false;
+    bool MatchCase = false;
+    bool MatchWholeWord = false;
+    bool MatchWildcards = false;
+    bool MatchSoundsLike = false;
+    bool MatchAllWordForms = false;
+
+    void ClearFormatting() {}
+    // True when something was found. A locate (no replace) selects the hit when this Find belongs
+    // to the selection, or moves its range onto the hit.
+    bool Execute(const FindArgs& args = {});
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::FindScope> scope_;
+};
+
+class Font {
+public:
+    QString Name() const;
+    void setName(const QString& v);
+    double Size() const;
+    void setSize(double v);
+    bool Bold() const;
+    void setBold(bool v);
+    bool Italic() const;
+    void setItalic(bool v);
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::RangeRef> r_;
+};
+
+class Shading {
+public:
+    long BackgroundPatternColor() const;
+    void setBackgroundPatternColor(long bgr);
+    long ForegroundPatternColor() const;
+    void setForegroundPatternColor(long bgr);
+    long Texture() const;
+    void setTexture(long v);
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::RangeRef> r_;
+};
+
+class ParagraphFormat {
+public:
+    long Alignment() const;
+    void setAlignment(long v);
+    double SpaceAfter() const;
+    void setSpaceAfter(double pt);
+    long LineSpacingRule() const;
+    void setLineSpacingRule(long v);
+    word::Shading Shading() const;
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::RangeRef> r_;
+};
+
+class Paragraphs {
+public:
+    long Count() const;
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::RangeRef> r_;
+};
+
+class Range {
+public:
+    word::Find& Find();
+    QString Text() const;
+    void setText(const QString& v);
+    long Start() const;
+    long End() const;
+    long StoryType() const;
+    word::Font Font() const;
+    word::ParagraphFormat ParagraphFormat() const;
+    word::Paragraphs Paragraphs() const;
+    void InsertParagraphAfter();
+    void Select();
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::RangeRef> r_;
+    std::shared_ptr<word::Find> find_;
+};
+
+class Border {
+public:
+    long LineStyle() const;
+    void setLineStyle(long v);
+    long LineWidth() const;
+    void setLineWidth(long v);
+    long Color() const;
+    void setColor(long bgr);
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::RangeRef> r_;
+    long side_ = wdBorderTop;
+};
+
+class Cell {
+public:
+    void Select();
+    word::Shading Shading() const;
+    word::Border Borders(long side) const;
+    double Width() const;
+    word::Range Range() const;
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::RangeRef> r_;
+};
+
+// The cells of one row.
+class Cells {
+public:
+    long Count() const;
+    Cell Item(long i) const;
+    Cell operator()(long i) const { return Item(i); }
+    word::Shading Shading() const;
+    word::Border Borders(long side) const;
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::RangeRef> r_;
+};
+
+class Row {
+public:
+    void Select();
+    void Delete();
+    word::Cells Cells() const;
+    word::Range Range() const;
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::RangeRef> r_;
+};
+
+class Rows {
+public:
+    long Count() const;
+    Row Item(long i) const;
+    Row operator()(long i) const { return Item(i); }
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::RangeRef> r_;
+};
+
+class Columns {
+public:
+    long Count() const;
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::RangeRef> r_;
+};
+
+class Table {
+public:
+    word::Rows Rows() const;
+    word::Columns Columns() const;
+    word::Cell Cell(long row, long column) const;
+    word::Range Range() const;
+    double TopPadding() const;
+    void setTopPadding(double pt);
+    double BottomPadding() const;
+    void setBottomPadding(double pt);
+    double LeftPadding() const;
+    void setLeftPadding(double pt);
+    double RightPadding() const;
+    void setRightPadding(double pt);
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::RangeRef> r_;
+};
+
+class Tables {
+public:
+    long Count() const;
+    Table Item(long i) const;
+    Table operator()(long i) const { return Item(i); }
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::DocState> d_;
+};
+
+class Bookmark {
+public:
+    QString Name() const { return name_; }
+    word::Range Range() const;
+    void Delete();
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::DocState> d_;
+    QString name_;
+};
+
+class Bookmarks {
+public:
+    Bookmark Add(const QString& Name, const word::Range& Range);
+    Bookmark Item(const QString& name) const;
+    Bookmark operator()(const QString& name) const { return Item(name); }
+    bool Exists(const QString& name) const;
+    long Count() const;
+    bool ShowHidden = false;
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::DocState> d_;
+};
+
+class Hyperlinks {
+public:
+    // Puts TextToDisplay in place of the anchor's text as a link to Address (a local path, "\" or
+    // "/" separated, or a URL); the selection ends up behind the link.
+    void Add(const word::Range& Anchor, const QString& Address, const QString& SubAddress = {},
+             const QString& ScreenTip = {}, const QString& TextToDisplay = {});
+    long Count() const;
+    // Address of the i-th link, 1-based, as the office stores it (a URL).
+    QString Address(long i) const;
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::DocState> d_;
+};
+
+class InlineShape {
+public:
+    double Width() const;
+    void setWidth(double pt);
+    double Height() const;
+    void setHeight(double pt);
+    bool LockAspectRatio() const { return lockAspect_; }
+    void setLockAspectRatio(bool v) { lockAspect_ = v; }
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::DocState> d_;
+    Reference<css::uno::XInterface> shape_;
+    bool lockAspect_ = true;
+};
+
+class InlineShapes {
+public:
+    // An embedded picture in place of the selection.
+    InlineShape AddPicture(const QString& FileName, bool LinkToFile = false, bool SaveWithDocument = true);
+    long Count() const;
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::DocState> d_;
+};
+
+class StoryRanges {
+public:
+    // The first range of a story type; raises 5941 when the document has no such story.
+    word::Range Item(long storyType) const;
+    word::Range operator()(long storyType) const { return Item(storyType); }
+    // The first range of each story the document has, in story-type order.
+    QList<word::Range> all() const;
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::DocState> d_;
+};
+
+class Selection {
+public:
+    word::Find& Find();
+    long Start() const;
+    void setStart(long v);
+    long End() const;
+    void setEnd(long v);
+    QString Text() const;
+    word::Range Range() const;
+
+    // What 3 (line) with Which 1 (absolute) or 2 (next); What -1 (bookmark) with Name.
+    void GoTo(long What, long Which = wdGoToAbsolute, long Count = 1, const QString& Name = {});
+    long MoveDown(long Unit = wdLine, long Count = 1, long Extend = wdMove);
+    long MoveRight(long Unit = wdCharacter, long Count = 1, long Extend = wdMove);
+    long MoveLeft(long Unit = wdCharacter, long Count = 1, long Extend = wdMove);
+    long Delete(long Unit = wdCharacter, long Count = 1);
+
+    void Copy();
+    void Cut();
+    void Paste();
+    void PasteAndFormat(long Type = wdPasteDefault);
+    // The copied table rows as new rows of the table right above the selection.
+    void PasteAppendTable();
+
+    void TypeText(const QString& Text);
+    void TypeParagraph();
+    void TypeBackspace();
+    // RTF, HTML (remote references taken out first) or a document or template; a template whose
+    // table lands right below a table continues that table.
+    void InsertFile(const QString& FileName, const QString& Range = {}, bool ConfirmConversions = false,
+                    bool Link = false, bool Attachment = false);
+    void WholeStory();
+
+    word::Font Font() const;
+    word::ParagraphFormat ParagraphFormat() const;
+    word::InlineShapes InlineShapes() const;
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::DocState> d_;
+};
+
+class Document {
+public:
+    word::Range Content() const;
+    word::StoryRanges StoryRanges() const;
+    word::Tables Tables() const;
+    word::Bookmarks& Bookmarks();
+    word::Hyperlinks Hyperlinks() const;
+    word::Paragraphs Paragraphs() const;
+    word::Selection Selection() const;
+    void UndoClear();
+    // Without an extension the file gets ".docx", as Word's default format.
+    void SaveAs(const QString& FileName);
+    // The whole document to the default printer.
+    void PrintOut();
+    void Close(bool SaveChanges = false);
+    void Activate();
+    QString FullName() const;
+    bool isNothing() const { return !d_; }
+    bool operator==(const Document& o) const { return d_ == o.d_; }
+    bool operator!=(const Document& o) const { return d_ != o.d_; }
+
+    // The office document, for code that needs more than Word offers (export, tests).
+    Reference<css::lang::XComponent> component() const;
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::DocState> d_;
+};
+
+class Documents {
+public:
+    // A new untitled document from a .dot/.dotx (or any document); without a path, a blank one.
+    Document Add(const QString& Template = {});
+    Document Open(const QString& FileName, bool ConfirmConversions = false, bool ReadOnly = false);
+    long Count() const;
+    Document Item(long i) const;
+
+private:
+    QM_WORD_FRIENDS
+    std::shared_ptr<detail::AppState> a_;
+};
+
+struct Template {
+    bool Saved = true; // there is no normal template to save; kept for the callers
+};
+struct Options {
+    bool PrintBackground = true;
+};
+
+class Application : public automation::Object {
+public:
+    // A new instance: a new office process (raises 429 when none can be started).
+    static std::shared_ptr<Application> create();
+    // The typed application behind an object from CreateObject("Word.Application"); raises 13 for
+    // any other object.
+    static std::shared_ptr<Application> from(const automation::ObjectPtr& o);
+    ~Application() override;
+
+    QString typeName() const override { return QStringLiteral("Application"); }
+    automation::Variant get(const QString& member, const automation::Args& args = {}) override;
+    void set(const QString& member, const automation::Variant& value, const automation::Args& args = {}) override;
+    automation::Variant call(const QString& member, const automation::Args& args = {}) override;
+
+    bool Visible() const;
+    void setVisible(bool v);
+    bool ScreenUpdating() const;
+    void setScreenUpdating(bool v);
+    word::Documents Documents();
+    word::Selection Selection();
+    word::Document ActiveDocument();
+    word::Template& NormalTemplate();
+    word::Options& Options();
+    // Number of print jobs still being handed to the spooler.
+    long BackgroundPrintingStatus() const;
+    void Activate() {}
+    void Quit();
+
+    InstancePtr instance() const;
+
+private:
+    Application() = default;
+    std::shared_ptr<detail::AppState> a_;
+};
+
+
+
+
+
+} // namespace qm::office::word
