@@ -139,9 +139,9 @@ void collectAttachments(KMime::Content* c, bool top, QList<outlook::AttachmentDa
         return;
     }
     const QByteArray type = ct ? ct->mimeType() : QByteArray("text/plain");
-    // Text parts without a file name or content ID are the bodies (plain, HTML, RTF, report texts).
-    const bool body = !isAttachmentPart(c) && (top || (type.startsWith("text/") && !c->contentID(false)));
-    if (body)
+    // Parts without a file name, a content ID or a message of their own are bodies (plain, HTML,
+    // RTF) or report data, not attachments.
+    if (!isAttachmentPart(c) && (top || (!c->contentID(false) && type != "message/rfc822")))
         return;
     outlook::AttachmentData d;
     d.fileName = partFileName(c);
@@ -150,7 +150,8 @@ void collectAttachments(KMime::Content* c, bool top, QList<outlook::AttachmentDa
     if (KMime::Headers::ContentID* id = c->contentID(false))
         d.contentId = QString::fromLatin1(id->identifier());
     d.mimeType = QString::fromLatin1(type);
-    d.data = c->decodedContent();
+    // An attached message is parsed into its own tree; its file is that tree written out again.
+    d.data = c->bodyIsMessage() && c->bodyAsMessage() ? c->bodyAsMessage()->encodedContent() : c->decodedContent();
     out.append(d);
 }
 

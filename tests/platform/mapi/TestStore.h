@@ -71,6 +71,13 @@ inline QByteArray htmlMail()
            "Content-Disposition: attachment; filename=\"rota.csv\"\n"
            "\n"
            "Mon;Tue\n"
+           "--mixed\n"
+           "Content-Type: message/rfc822\n"
+           "\n"
+           "From: Ana <ana@depot.example>\n"
+           "Subject: Forwarded\n"
+           "\n"
+           "Inner text\n"
            "--mixed--\n";
 }
 

@@ -167,13 +167,17 @@ TEST_F(MapiTest, AttachmentsGiveFileNamesAndContentIdsInOrder)
         seen << a.get(QStringLiteral("Filename")).toString() + QLatin1Char('|') +
                     a.get(QStringLiteral("Fields"), {AttachContentId}).toString();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("image001.png|logo@depot"), QStringLiteral("image001.png|badge@depot"),
-                                 QStringLiteral("rota.csv|")}));
-    EXPECT_EQ(atts.get(QStringLiteral("Count")).toLong(), 3);
+                                 QStringLiteral("rota.csv|"), QStringLiteral("message.eml|")}));
+    EXPECT_EQ(atts.get(QStringLiteral("Count")).toLong(), 4);
     EXPECT_TRUE(atts.call(QStringLiteral("Item"), {3}).get(QStringLiteral("Fields"), {AttachContentId}).isEmpty());
 
     const QString out = QDir::tempPath() + QStringLiteral("/rota-copy.csv");
     atts.call(QStringLiteral("Item"), {3}).call(QStringLiteral("SaveAsFile"), {out});
     EXPECT_EQ(test::readFile(out), QByteArray("Mon;Tue"));
+    // An attached message is saved whole.
+    atts.call(QStringLiteral("Item"), {4}).call(QStringLiteral("SaveAsFile"), {out});
+    EXPECT_TRUE(test::readFile(out).contains("Subject: Forwarded"));
+    EXPECT_TRUE(test::readFile(out).contains("Inner text"));
 }
 
 TEST_F(MapiTest, BodiesInEveryForm)

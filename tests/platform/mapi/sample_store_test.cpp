@@ -171,6 +171,12 @@ TEST_F(SampleStore, LibraryReadsLabelsAndInlinePictures)
     for (const Variant& a : html.get(QStringLiteral("Attachments")).toObject()->enumerate())
         cids << a.get(QStringLiteral("Filename")).toString() + QLatin1Char(' ') +
                     a.get(QStringLiteral("Fields"), {0x3712001E}).toString();
+    // A delivery report's status parts are not attachments.
+    EXPECT_EQ(message(bySubject(6, QStringLiteral("Undelivered Mail Returned to Sender")))
+                  .get(QStringLiteral("Attachments"))
+                  .get(QStringLiteral("Count"))
+                  .toLong(),
+              0);
     EXPECT_EQ(cids, (QStringList{QStringLiteral("image001.png logo.7f3a@harbourline-freight.example"),
                                  QStringLiteral("image001.png badge.2b9c@harbourline-freight.example")}));
 }
