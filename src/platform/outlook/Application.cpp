@@ -694,7 +694,6 @@ void activate(const ObjectPtr& window)
 {
     if (auto* w = widget(window)) {
         w->show();
-        w->raise();
         w->activateWindow();
         flush();
     }
