@@ -1,0 +1,115 @@
+#include "merge/CaretLines.h"
+
+#include "app/SharedState.h"
+#include "merge/PrintRunHost.h"
+#include "merge/PrintRunState.h"
+#include "platform/automation/Resume.h"
+#include "platform/win/Events.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace qm::merge {
+
+using automation::resume;
+
+namespace {
+
+const QString CR = QStringLiteral("\r");
+
+// "^" ... TAB, up to three blanks, CR.
+bool emptyValueLine(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("\\t {0,3}\\r$"));
+    return text.startsWith(QLatin1Char('^')) && re.match(text).hasMatch();
+}
+
+bool visibleAfterCaret(const QString& text)
+{
+    for (int i = 1; i < text.size(); ++i)
+        if (text[i].unicode() >= 33)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void CleanCaretLines(int docMode, const QString& templateName)
+{
+    PrintRunState& run = printRun();
+    if (!run.IsWord)
+        return;
+    if (docMode != 0 && !templateName.contains(QLatin1String("Report"), Qt::CaseInsensitive))
+        return;
+
+    word::Document doc = run.WordDoc;
+    PrintRunHost* host = activeRunHost();
+    const auto paragraphs = [&] { return resume([&] { return doc.Paragraphs().Count(); }).valueOr(0); };
+    const auto selectLine = [&](long n) {
+        word::Selection sel = doc.Selection();
+        sel.GoTo(word::wdGoToLine, word::wdGoToAbsolute, n);
+        sel.MoveDown(word::wdLine, 1, word::wdExtend);
+    };
+    const auto removeCaret = [&](long n) {
+        resume([&] {
+            word::Selection sel = doc.Selection();
+            sel.GoTo(word::wdGoToLine, word::wdGoToAbsolute, n);
+            sel.MoveRight(word::wdCharacter, 1, word::wdExtend);
+            sel.Delete(word::wdCharacter, 1);
+        });
+    };
+    const auto deleteLine = [&](long n) {
+        resume([&] {
+            selectLine(n);
+            doc.Selection().Delete(word::wdCharacter, 1);
+        });
+    };
+
+    long line = 1;
+    long slack = 20;
+    QString previous = CR;
+    for (long pars = paragraphs(); line <= pars + slack; pars = paragraphs()) {
+        if (host)
+            host->setProgress(int(std::lround(double(line) / double(pars + slack) * 100.0)));
+        if (line % 20 == 0)
+            win::DoEvents();
+        if (app::state().run.StopRequested)
+            break;
+
+        const auto read = resume([&] {
+            selectLine(line);
+            return doc.Selection().Text();
+        });
+        const QString text = read.value();
+
+        if (emptyValueLine(text)) {
+            if (docMode != 0 && visibleAfterCaret(text)) {
+                removeCaret(line);
+                previous = text.mid(1);
+            } else {
+                deleteLine(line);
+                --line;
+                ++slack;
+            }
+        } else if (text == QStringLiteral("^\r")) {
+            if (previous == CR || previous == QStringLiteral("^\r")) {
+                deleteLine(line);
+                --line;
+                ++slack;
+            } else {
+                removeCaret(line);
+                previous = CR;
+            }
+        } else if (text.startsWith(QLatin1Char('^'))) {
+            removeCaret(line);
+            previous = text.mid(1);
+        } else {
+            previous = text;
+        }
+        ++line;
+    }
+    resume([&] { doc.Selection().GoTo(word::wdGoToLine, word::wdGoToAbsolute, 1); });
+}
+
+} // namespace qm::merge

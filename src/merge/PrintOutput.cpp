@@ -1,0 +1,273 @@
+#include "merge/PrintOutput.h"
+
+#include "app/SharedState.h"
+#include "merge/PrintRunHost.h"
+#include "merge/PrintRunState.h"
+#include "platform/automation/CreateObject.h"
+#include "platform/automation/Resume.h"
+#include "platform/spooler/Spooler.h"
+#include "platform/win/Events.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/Shell.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace qm::merge {
+
+using automation::resume;
+
+namespace {
+
+constexpr int codeFailedPrint = 30;
+constexpr int codeDone = 33;
+
+const QString programsFolder()
+{
+    return QStringLiteral("/opt/");
+}
+
+// A viewer that prints a file from its command line: looked up under the programs folder, then
+// on PATH.
+struct Viewer {
+    QString optPath;   // below the programs folder
+    QString pathName;  // the program's name on PATH
+    bool fileFirst;    // "prog" "file" /print rather than "prog" /print "file"
+    QString printFlag;
+};
+
+QString locate(const Viewer& v)
+{
+    const QString opt = programsFolder() + v.optPath;
+    if (QFileInfo(opt).isFile() && QFileInfo(opt).isExecutable())
+        return opt;
+    return QStandardPaths::findExecutable(v.pathName);
+}
+
+const QList<Viewer>& pictureViewers()
+{
+    static const QList<Viewer> v = {
+        {QStringLiteral("XnView/xnview"), QStringLiteral("xnview"), false, QStringLiteral("/print")},
+        {QStringLiteral("IrfanView/i_view32"), QStringLiteral("i_view32"), true, QStringLiteral("/print")},
+    };
+    return v;
+}
+
+const Viewer& pdfViewer()
+{
+    static const Viewer v{QStringLiteral("Foxit Software/Foxit Reader/FoxitReader"), QStringLiteral("FoxitReader"),
+                          true, QStringLiteral("/p")};
+    return v;
+}
+
+// Starts the viewer hidden (it has no window of ours to show); true when a process came back.
+bool startViewer(const Viewer& v, const QString& program, const QString& file)
+{
+    QStringList args;
+    if (v.fileFirst)
+        args << file << v.printFlag;
+    else
+        args << v.printFlag << file;
+    qint64 pid = 0;
+    return QProcess::startDetached(program, args, QString(), &pid) && pid > 0;
+}
+
+int shellPrint(const QString& file)
+{
+    return win::ShellExecute(nullptr, QStringLiteral("print"), file, QString(),
+                             QCoreApplication::applicationDirPath(), win::sw::Hide);
+}
+
+bool typeIn(const QString& type, const char* list)
+{
+    return QString::fromLatin1(list).contains(type + QLatin1Char(','), Qt::CaseInsensitive);
+}
+
+void message(int code, const QString& file)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QString text;
+    if (code < 31) {
+        text = QStringLiteral("Error ") + QString::number(code) + QStringLiteral(" printing attachment") + crlf + file;
+    } else if (code == 31) {
+        text = QStringLiteral("Associated program for") + crlf + file + crlf;
+        if (file.right(4).toLower() == QLatin1String(".pdf"))
+            text += QStringLiteral("does not support PRINT. Update to Acrobat Reader 8...") + crlf
+                    + QStringLiteral("and for autoclosing Acrobat download \"Acrobat Wrapper 1.0.0.4\"");
+        else
+            text += QStringLiteral("does not support PRINT. Change \"Open with\"..");
+    } else if (code == 32) {
+        text = QStringLiteral("Filename attachment not valid: ") + file;
+    } else {
+        return;
+    }
+    win::MsgBox(text, win::vb::OKOnly, win::appTitle());
+}
+
+int printOne(const QString& file)
+{
+    PrintRunState& run = printRun();
+    const QString type = file.right(4).toLower();
+
+    if (typeIn(type, ".gif,.jpg,.bmp,.png,.tif,tiff,jpeg,")) {
+        bool started = false;
+        for (const Viewer& v : pictureViewers()) {
+            const QString program = locate(v);
+            if (program.isEmpty())
+                continue;
+            started = startViewer(v, program, file);
+            break;
+        }
+        if (!started)
+            shellPrint(file); // its answer is not looked at
+        return codeDone;
+    }
+    if (type == QLatin1String(".pdf")) {
+        const QString program = locate(pdfViewer());
+        if (!program.isEmpty()) {
+            startViewer(pdfViewer(), program, file);
+            return codeDone;
+        }
+    }
+    if (run.IsWord && typeIn(type, ".doc,docx,docm,.dot,dotx,dotm,")) {
+        int code = codeDone;
+        word::Document opened;
+        if (resume([&] {
+                opened = run.WordApp->Documents().Open(file, false, true);
+                opened.PrintOut();
+            }).failed())
+            code = codeFailedPrint;
+        WaitWordBackgroundPrint();
+        resume([&] { opened.Close(false); });
+        return code;
+    }
+    if (run.IsWord && typeIn(type, ".xls,xlsx,xlsm,.xlt,xltx,xltm,")) {
+        int code = codeDone;
+        std::shared_ptr<excel::Application> xl;
+        std::optional<excel::Workbook> book;
+        if (resume([&] {
+                xl = excel::Application::from(automation::CreateObject(QStringLiteral("Excel.Application")));
+                book = xl->Workbooks().Open(file, 0L, true);
+                book->PrintOut();
+            }).failed())
+            code = codeFailedPrint;
+        WaitWordBackgroundPrint();
+        resume([&] {
+            if (book)
+                book->Close(false);
+        });
+        resume([&] {
+            if (xl)
+                xl->Quit();
+        });
+        return code;
+    }
+    return shellPrint(file);
+}
+
+// The job list of the spooler, standing in for the management interface's print jobs.
+bool jobArrived(const QString& fileName, bool& queryFailed)
+{
+    const auto jobs = resume([] { return spooler::printJobs(); });
+    queryFailed = jobs.failed();
+    if (queryFailed)
+        return false;
+    for (const spooler::PrintJob& job : jobs.value()) {
+        const bool found = job.Document.contains(fileName, Qt::CaseInsensitive);
+        win::DoEvents();
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void WaitWordBackgroundPrint()
+{
+    PrintRunState& run = printRun();
+    if (!run.IsWord || !run.WordApp)
+        return;
+    if (resume([&] { return run.WordApp->Options().PrintBackground; }).valueOr(false)) {
+        for (int i = 0; i < 101; ++i) {
+            const auto status = resume([&] { return run.WordApp->BackgroundPrintingStatus(); });
+            if (status.ok() && status.value() == 0)
+                break;
+            win::DoEvents();
+            win::Sleep(100);
+            win::DoEvents();
+        }
+    }
+    win::DoEvents();
+}
+
+void PrintDocument()
+{
+    PrintRunState& run = printRun();
+    if (run.IsWord) {
+        run.WordDoc.PrintOut();
+        WaitWordBackgroundPrint();
+        run.WordApp->NormalTemplate().Saved = true;
+    } else {
+        if (!run.ExcelDoc)
+            throw automation::AutomationError(91, QStringLiteral("Object variable not set"));
+        run.ExcelDoc->ActiveSheet().PrintOut();
+    }
+}
+
+void PrintAttachments(const QString& file, bool printNow)
+{
+    PrintRunState& run = printRun();
+    if (!printNow) {
+        run.PendingAttachments.append(file);
+        return;
+    }
+    if (app::state().run.StopRequested)
+        return; // kept for the next printing of the queue
+
+    bool spoolerReachable = resume([] { return spooler::printJobs(); }).ok();
+
+    const QStringList queue = run.PendingAttachments;
+    for (int i = 1; i < queue.size(); ++i) {
+        win::DoEvents();
+        int budget = 80;
+        const QString path = queue[i];
+        if (path.isEmpty())
+            continue;
+        const int code = printOne(path);
+        if (code < 33) {
+            message(code, path);
+            budget = 0;
+        }
+        win::DoEvents();
+        if (!spoolerReachable)
+            continue;
+        const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        while (budget > 0) {
+            bool failed = false;
+            if (jobArrived(fileName, failed))
+                break;
+            if (failed && budget == 80)
+                budget = 40;
+            win::Sleep(200);
+            win::DoEvents();
+            budget -= 2;
+        }
+    }
+
+    if (queue.size() > 1) {
+        const PrintRunHost* host = activeRunHost();
+        const QString ms = host ? host->pauseMs().trimmed() : QString();
+        bool numeric = false;
+        const double value = (QStringLiteral("0") + ms).toDouble(&numeric);
+        if (!ms.isEmpty() && numeric) {
+            win::Sleep(int(value));
+            win::DoEvents();
+        }
+    }
+    run.clearPending();
+}
+
+} // namespace qm::merge

@@ -1,0 +1,434 @@
+#include "merge/PrintRun.h"
+
+#include "app/Language.h"
+#include "app/SharedState.h"
+#include "merge/CaretLines.h"
+#include "merge/Layouts.h"
+#include "merge/PrintDispatch.h"
+#include "merge/PrintOutput.h"
+#include "merge/PrintRunState.h"
+#include "merge/ReplaceText.h"
+#include "merge/TableTemplate.h"
+#include "merge/TemplateRules.h"
+#include "platform/automation/CreateObject.h"
+#include "platform/automation/Locale.h"
+#include "platform/automation/Resume.h"
+#include "platform/spooler/Spooler.h"
+#include "platform/win/Events.h"
+#include "platform/win/MessageBox.h"
+
+#include <QVector>
+
+#include <cmath>
+
+namespace qm::merge {
+
+using automation::resume;
+
+namespace {
+
+PrintRunHost* g_host = nullptr;
+
+bool isPrint(const RunLocals& r) { return r.mode == app::PrintMode::Print; }
+
+bool appVisible()
+{
+    const PrintRunState& run = printRun();
+    return resume([&] { return run.IsWord ? run.WordApp->Visible() : run.ExcelApp->Visible(); }).valueOr(false);
+}
+
+void setScreenUpdating(bool on)
+{
+    PrintRunState& run = printRun();
+    resume([&] {
+        if (run.IsWord)
+            run.WordApp->setScreenUpdating(on);
+        else
+            run.ExcelApp->setScreenUpdating(on);
+    });
+}
+
+void setVisible(bool on)
+{
+    PrintRunState& run = printRun();
+    resume([&] {
+        if (run.IsWord)
+            run.WordApp->setVisible(on);
+        else
+            run.ExcelApp->setVisible(on);
+    });
+}
+
+bool hasApp()
+{
+    const PrintRunState& run = printRun();
+    return run.IsWord ? bool(run.WordApp) : bool(run.ExcelApp);
+}
+
+// A new instance of the run's application; a message when the office cannot be started.
+bool startInstance()
+{
+    PrintRunState& run = printRun();
+    const auto made = resume([&] {
+        if (run.IsWord)
+            run.WordApp = word::Application::from(automation::CreateObject(QStringLiteral("Word.Application")));
+        else
+            run.ExcelApp = excel::Application::from(automation::CreateObject(QStringLiteral("Excel.Application")));
+    });
+    if (made.failed()) {
+        win::MsgBox(QStringLiteral("The office suite could not be started; nothing was printed.\r\n")
+                        + made.description(),
+                    win::vb::OKOnly, win::appTitle());
+        return false;
+    }
+    return true;
+}
+
+// Lets the user keep the instance with its documents; our references go.
+void leaveInstanceOpen()
+{
+    PrintRunState& run = printRun();
+    if (run.WordApp) {
+        resume([&] { run.WordApp->NormalTemplate().Saved = true; });
+        resume([&] { run.WordApp->instance()->setUserOwned(true); });
+        instancesLeftOpen().append(run.WordApp);
+    }
+    if (run.ExcelApp) {
+        resume([&] { run.ExcelApp->instance()->setUserOwned(true); });
+        instancesLeftOpen().append(run.ExcelApp);
+    }
+    run.WordDoc = word::Document();
+    run.ExcelDoc.reset();
+    run.WordApp.reset();
+    run.ExcelApp.reset();
+}
+
+void activateDocument()
+{
+    PrintRunState& run = printRun();
+    resume([&] {
+        if (run.IsWord) {
+            if (run.WordApp->ActiveDocument() != run.WordDoc)
+                run.WordDoc.Activate();
+        } else if (run.ExcelDoc) {
+            const auto active = run.ExcelApp->ActiveWorkbook();
+            if (!active || *active != *run.ExcelDoc)
+                run.ExcelDoc->Activate();
+        }
+    });
+}
+
+// The show prompt before every tenth document; false when the user ends the run.
+bool askToContinue(RunLocals& r, int made)
+{
+    PrintRunState& run = printRun();
+    win::Beep();
+    QString text = app::LangText(QStringLiteral("S65")) + QStringLiteral("\r\n\r\n") + app::LangText(QStringLiteral("S66"));
+    text.replace(QLatin1Char('#'), QString::number(made));
+    const bool wasHidden = !appVisible();
+    if (wasHidden) {
+        setVisible(true);
+        setScreenUpdating(true);
+    }
+    if (run.IsWord)
+        resume([&] { run.WordApp->NormalTemplate().Saved = true; });
+    r.host->focusList();
+    if (win::MsgBox(text, win::vb::YesNo | win::vb::Information, win::appTitle()) == win::vb::No)
+        return false;
+
+    leaveInstanceOpen();
+    win::DoEvents();
+    win::Sleep(100);
+    win::DoEvents();
+    if (!startInstance())
+        return false;
+    win::DoEvents();
+    if (wasHidden) {
+        setVisible(false);
+        setScreenUpdating(false);
+    }
+    return true;
+}
+
+void fillItem(RunLocals& r, const QString& key)
+{
+    PrintRunState& run = printRun();
+    const app::ItemListState& items = app::state().items;
+    const bool lTestDoc = r.docMode > 2;
+
+    if (items.DateRangeMode) {
+        run.SelStartText = automation::formatShortDate(r.host->selStart());
+        run.SelEndText = automation::formatShortDate(r.host->selEnd());
+    } else {
+        run.SelStartText.clear();
+        run.SelEndText.clear();
+    }
+    runWideValues().folderCaption = r.host->folderCaption();
+    FillRunWidePlaceholders(lTestDoc);
+
+    int listIndex = key.mid(1).toInt();
+    int itemClass = 0;
+    const automation::Variant item = items.item(listIndex);
+    itemClass = resume([&] { return int(item.get(QStringLiteral("Class")).toLong()); }).valueOr(0);
+    if (run.IsWord && NameKeyword(r.templateName, QStringLiteral("Calendar")))
+        itemClass = app::ItemClass::CalendarGrid;
+    const QString path = app::state().settings.TemplateDir + r.templateName;
+    dispatchItem(itemClass, r.mode, listIndex, r.docMode, path, r.gridStart);
+}
+
+int labelCopies(const RunLocals& r)
+{
+    bool ok = false;
+    const double v = r.host->labelCopies().trimmed().toDouble(&ok);
+    return ok ? int(v) : 0;
+}
+
+void printSeparatorPage()
+{
+    PrintRunState& run = printRun();
+    if (resume([&] { run.WordDoc = run.WordApp->Documents().Add(); }).failed())
+        return;
+    resume([] { PrintDocument(); });
+    resume([&] { run.WordDoc.Close(false); });
+    run.WordDoc = word::Document();
+}
+
+} // namespace
+
+PrintRunHost* activeRunHost() { return g_host; }
+void setActiveRunHost(PrintRunHost* host) { g_host = host; }
+
+QList<automation::ObjectPtr>& instancesLeftOpen()
+{
+    static QList<automation::ObjectPtr> list;
+    return list;
+}
+
+void PrintSelectedItems(PrintRunHost& host, int& mode)
+{
+    app::SharedState& shared = app::state();
+    PrintRunState& run = printRun();
+    GroupState& group = groupState();
+    DocLayout& layout = docLayout();
+
+    group.resetForRun();
+    const int rowCount = host.rowCount();
+    QVector<bool> selectedAtStart(rowCount + 1, false);
+    bool any = false;
+    for (int i = 1; i <= rowCount; ++i) {
+        selectedAtStart[i] = host.rowSelected(i);
+        any = any || selectedAtStart[i];
+    }
+    if (!any) {
+        win::Beep();
+        return;
+    }
+
+    RunLocals r;
+    r.host = &host;
+    r.mode = mode;
+    r.templateName = host.templateName();
+
+    int sortColumn = defaultSortColumn(shared.items.ListClass);
+    if (auto& prepare = printDispatch().weekGrid.PrepareCalendarList) {
+        if (!prepare(r.templateName, host.dateFiltered(), sortColumn))
+            return;
+    }
+    group.DefaultSortColumn = sortColumn;
+
+    shared.run.Busy = true;
+    setActiveRunHost(&host);
+    host.saveTemplateChoice();
+
+    run.WordDoc = word::Document();
+    run.ExcelDoc.reset();
+    run.WordApp.reset();
+    run.ExcelApp.reset();
+    win::DoEvents();
+
+    run.IsWord = !IsExcelTemplate(r.templateName);
+    bool started = startInstance();
+    win::DoEvents();
+
+    // Without a printer the documents would be lost: they stay open instead.
+    if (started && r.mode == app::PrintMode::Print
+        && resume([] { return spooler::defaultPrinter(); }).value().isEmpty()) {
+        win::MsgBox(QStringLiteral("No printer is set up: the documents stay open instead of being printed."),
+                    win::vb::OKOnly, win::appTitle());
+        r.mode = app::PrintMode::Show;
+    }
+    if (started && !appVisible())
+        setScreenUpdating(false);
+
+    int itemCount = 0;
+    layout.TableNo = 1;
+    r.docMode = 0;
+
+    for (int row = 1; started && row <= rowCount; ++row) {
+        r.rowIndex = row;
+        win::DoEvents();
+        if (shared.run.StopRequested)
+            break;
+        host.setProgress(int(std::lround(double(row) / double(rowCount) * 100.0)));
+        host.setProgressVisible(true);
+        if (!host.rowSelected(row))
+            continue;
+
+        host.ensureRowVisible(row);
+        ++itemCount;
+        group.PrevGroupValue = group.GroupValue;
+        const int sortKey = host.sortColumn();
+        if (sortKey >= 1 && sortKey != group.DefaultSortColumn) {
+            group.GroupValue = host.rowText(row, sortKey).left(8);
+            group.GroupActive = true;
+        } else {
+            group.GroupActive = false;
+        }
+
+        if (r.docMode == 0) {
+            if (r.mode == app::PrintMode::Show && itemCount > 1 && (itemCount - 1) % 10 == 0) {
+                if (!askToContinue(r, itemCount - 1))
+                    break;
+            }
+            if (!CreateRunDocument(r))
+                break;
+            r.savePath = SavePath(r.templateName, row);
+            layout.TableMode = false;
+            layout.ReportMode = false;
+            if (!LayoutSetup(r))
+                break;
+        }
+
+        if (isPrint(r) && appVisible()) {
+            setScreenUpdating(true);
+            win::DoEvents();
+        }
+
+        const QString key = host.rowKey(row);
+        bool lostDocument = false;
+        const int copies = NameKeyword(r.templateName, QStringLiteral("Label")) ? labelCopies(r) : 1;
+        for (r.copyNumber = 1;; ++r.copyNumber) {
+            activateDocument();
+            if (!run.IsWord)
+                if (auto& f = printDispatch().excel.ExcelCopyBlock)
+                    f();
+            if (r.docMode > 0)
+                ++r.docMode;
+            if (r.docMode > 2 && run.IsWord)
+                LayoutContinue(r);
+            if (run.IsWord && !run.hasDocument()) {
+                lostDocument = true; // a new label sheet could not be made
+                break;
+            }
+            fillItem(r, key);
+            if (!run.IsWord) {
+                if (auto& f = printDispatch().excel.ExcelNextBlock)
+                    f();
+                activateDocument();
+                break;
+            }
+            LeftoverCleanup();
+            if (r.copyNumber + 1 > copies)
+                break;
+        }
+
+        if (lostDocument)
+            break;
+        if (run.IsWord) {
+            activateDocument();
+            resume([&] { run.WordDoc.UndoClear(); });
+        }
+
+        if (r.docMode == 0)
+            CleanCaretLines(r.docMode, r.templateName);
+        if (layout.TableMode)
+            TrimCellEndings();
+        if (isPrint(r) && r.docMode == 0) {
+            CloseRunDocument(r);
+            win::DoEvents();
+            PrintAttachments(QString(), true);
+            if (run.IsWord && host.separatorPage())
+                printSeparatorPage();
+        }
+        host.setRowSelected(row, false);
+    }
+
+    // End of the run.
+    const bool stopped = shared.run.StopRequested;
+    if (started) {
+        if (run.IsWord) {
+            if (layout.ReportMode)
+                CleanCaretLines(r.docMode, r.templateName);
+            else if (NameKeyword(r.templateName, QStringLiteral("Calendar")) || layout.TableMode)
+                RestoreTablePadding(layout.TableNo);
+        } else if (auto& f = printDispatch().excel.ExcelFinishSheet) {
+            f();
+        }
+
+        bool leaveOpen = false;
+        if (!isPrint(r)) {
+            setScreenUpdating(true);
+            setVisible(true);
+            if (run.IsWord && r.docMode > 0)
+                resume([&] { run.WordDoc.Selection().GoTo(word::wdGoToLine, word::wdGoToAbsolute, 1); });
+            activateDocument();
+            leaveOpen = true;
+        } else if (stopped) {
+            setScreenUpdating(true);
+            setVisible(true);
+            activateDocument();
+            leaveOpen = true;
+        } else {
+            if (r.docMode > 0 && run.hasDocument()) {
+                CloseRunDocument(r);
+                win::DoEvents();
+                PrintAttachments(QString(), true);
+            }
+            if (hasApp()) {
+                if (!appVisible()) {
+                    resume([&] {
+                        if (run.IsWord) {
+                            run.WordApp->NormalTemplate().Saved = true;
+                            run.WordApp->Quit();
+                        } else {
+                            run.ExcelApp->Quit();
+                        }
+                    });
+                    win::DoEvents();
+                    run.WordApp.reset();
+                    run.ExcelApp.reset();
+                    win::DoEvents();
+                } else {
+                    setScreenUpdating(true);
+                    leaveOpen = true;
+                }
+            }
+        }
+        if (leaveOpen && hasApp())
+            leaveInstanceOpen();
+    }
+
+    if (!stopped)
+        for (int i = 1; i <= rowCount; ++i)
+            if (selectedAtStart[i])
+                host.setRowSelected(i, true);
+
+    run.WordDoc = word::Document();
+    run.ExcelDoc.reset();
+    if (hasApp()) {
+        if (run.IsWord)
+            resume([&] { run.WordApp->NormalTemplate().Saved = true; });
+        run.WordApp.reset();
+        run.ExcelApp.reset();
+        win::DoEvents();
+    }
+
+    host.setProgressVisible(false);
+    host.setCaptions(app::LangText(QStringLiteral("S21")), app::LangText(QStringLiteral("S23")),
+                     app::LangText(QStringLiteral("S24")));
+    shared.run.Busy = false;
+    shared.run.StopRequested = false;
+    setActiveRunHost(nullptr);
+}
+
+} // namespace qm::merge

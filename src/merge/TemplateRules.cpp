@@ -1,0 +1,95 @@
+#include "merge/TemplateRules.h"
+
+#include "app/SharedState.h"
+#include "merge/PrintRunState.h"
+#include "merge/ReplaceText.h"
+#include "platform/automation/Object.h"
+#include "platform/automation/Resume.h"
+
+namespace qm::merge {
+
+using automation::resume;
+
+bool NameKeyword(const QString& text, const QString& word)
+{
+    return text.contains(word, Qt::CaseInsensitive);
+}
+
+bool IsExcelTemplate(const QString& templateName)
+{
+    return templateName.right(5).contains(QLatin1String(".xl"), Qt::CaseInsensitive);
+}
+
+Layout TemplateLayout(const QString& templateName)
+{
+    if (IsExcelTemplate(templateName))
+        return Layout::ExcelBlock;
+    if (NameKeyword(templateName, QStringLiteral("Table")))
+        return Layout::Table;
+    if (NameKeyword(templateName, QStringLiteral("Report")))
+        return Layout::Report;
+    if (NameKeyword(templateName, QStringLiteral("Label")))
+        return Layout::Label;
+    if (NameKeyword(templateName, QStringLiteral("Calendar")))
+        return Layout::WeekGrid;
+    return Layout::Memo;
+}
+
+void LeftoverCleanup()
+{
+    resume([] {
+        word::Range content = printRun().WordDoc.Content();
+        word::Find& f = content.Find();
+        f.ClearFormatting();
+        f.Replacement.ClearFormatting();
+        f.Text = QStringLiteral("#<([A-Z])*([A-Z,1-9,a-z])>");
+        f.Replacement.Text = QString();
+        f.Forward = true;
+        f.Wrap = word::wdFindContinue;
+        f.Format = false;
+        f.MatchCase = false;
+        f.MatchWholeWord = false;
+        f.MatchSoundsLike = false;
+        f.MatchAllWordForms = false;
+        f.MatchWildcards = true;
+        word::FindArgs a;
+        a.Replace = word::wdReplaceAll;
+        f.Execute(a);
+    });
+}
+
+RunWideValues& runWideValues()
+{
+    static RunWideValues v;
+    return v;
+}
+
+void FillRunWidePlaceholders(bool lTest)
+{
+    const app::OutlookSession& s = app::state().session;
+    const PrintRunState& run = printRun();
+
+    // Without the MAPI library there is no current user: the placeholder stays for the clean-up.
+    const auto user = resume([&] {
+        return s.RdoSession.get(QStringLiteral("CurrentUser")).toString();
+    });
+    if (user.ok())
+        ReplaceText(QStringLiteral("#<User>"), user.value(), true, lTest, true);
+
+    const auto caption = resume([&] {
+        return s.OutlookApp.get(QStringLiteral("ActiveExplorer")).get(QStringLiteral("Caption")).toString();
+    });
+    if (caption.ok())
+        ReplaceText(QStringLiteral("#<Caption>"), caption.value(), true, lTest, true);
+
+    // The monitor writes the label without " (": the folder then stays unfilled.
+    const QString label = runWideValues().folderCaption;
+    const int cut = label.indexOf(QLatin1String(" ("));
+    if (cut >= 0)
+        ReplaceText(QStringLiteral("#<Folder>"), label.left(cut), true, lTest, true);
+
+    ReplaceText(QStringLiteral("#<SelStart>"), run.SelStartText, true, lTest, true);
+    ReplaceText(QStringLiteral("#<SelEnd>"), run.SelEndText, true, lTest, true);
+}
+
+} // namespace qm::merge
