@@ -5,6 +5,8 @@
 
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
@@ -90,6 +92,72 @@ std::shared_ptr<xl::Application> ExcelTest::app_;
 QString ExcelTest::startError_;
 
 QString text(const xl::Range& r) { return r.Value().toString(); }
+
+bool cupsdRunning()
+{
+    try {
+        sp::printJobs();
+        return true;
+    } catch (const AutomationError&) {
+        return false;
+    }
+}
+
+// Where the CUPS-PDF backend writes the jobs of user: the Out line of its configuration.
+QString pdfFolder(const QString& user)
+{
+    QString out = QStringLiteral("/var/spool/cups-pdf/${USER}");
+    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
+    if (conf.open(QIODevice::ReadOnly)) {
+        const QRegularExpression line(QStringLiteral("^Out\\s+(\\S.*)$"));
+        for (const QByteArray& raw : conf.readAll().split('\n')) {
+            const auto m = line.match(QString::fromUtf8(raw).trimmed());
+            if (m.hasMatch())
+                out = m.captured(1).trimmed();
+        }
+    }
+    const passwd* pw = getpwnam(user.toUtf8().constData());
+    out.replace(QStringLiteral("${USER}"), user);
+    out.replace(QStringLiteral("${HOME}"), pw ? QString::fromUtf8(pw->pw_dir) : QString());
+    return out;
+}
+
+// Bounded waits: a job that never comes fails the test instead of hanging it.
+std::optional<sp::PrintJob> waitForJob(int afterId, const QString& printer, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        for (const auto& j : sp::printJobs())
+            if (j.JobId > afterId && j.HostPrinterName == printer && j.done())
+                return j;
+        QThread::msleep(100);
+    }
+    return std::nullopt;
+}
+
+QString waitForPdf(const QString& folder, int id, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    const QString suffix = QStringLiteral("-job_%1.pdf").arg(id);
+    while (t.elapsed() < ms) {
+        for (const QString& f : QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files))
+            if (f.endsWith(suffix))
+                return folder + QLatin1Char('/') + f;
+        QThread::msleep(100);
+    }
+    return {};
+}
+
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(20000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 } // namespace
 
@@ -390,4 +458,98 @@ TEST_F(ExcelTest, ProgIdStartsItsOwnInstance)
     EXPECT_FALSE(other->instance()->alive());
     EXPECT_NE(::kill(pid, 0), 0) << "the office process outlived Quit";
     EXPECT_THROW(xl::Application::from(std::shared_ptr<qm::automation::Object>()), AutomationError);
+}
+
+TEST_F(ExcelTest, ActiveSheetPrintsToTheDefaultQueue)
+{
+    if (!cupsdRunning())
+        GTEST_SKIP() << "no cupsd runs here (scripts/cups-setup.sh starts one as root)";
+    const QString printer = sp::defaultPrinter();
+    bool pdfQueue = false;
+    for (const auto& p : sp::printers())
+        pdfQueue = pdfQueue || (p.name == printer && p.deviceUri.startsWith(QLatin1String("cups-pdf:")));
+    if (!pdfQueue)
+        GTEST_SKIP() << "the default printer is not a CUPS-PDF queue (scripts/cups-setup.sh makes one)";
+
+    int lastId = 0;
+    for (const auto& j : sp::printJobs())
+        lastId = std::max(lastId, j.JobId);
+    const QString marker = QUuid::createUuid().toString(QUuid::Id128).left(6).toUpper();
+    auto wb = app().Workbooks().Add(blockTemplate());
+    // Saved under a name of its own: the job carries the file's name, which callers wait for.
+    const QString name = QStringLiteral("Sheet %1.xlsx").arg(marker);
+    wb.SaveAs(QDir::tempPath() + QLatin1Char('/') + name);
+    auto ws = wb.ActiveSheet();
+    ws.Cells(3, 2).setValue(marker);
+    ws.Rows(3).Select();
+    ws.HPageBreaks().Add(ws.Cells(4, 1));
+    ws.PrintOut();
+
+    const auto job = waitForJob(lastId, printer);
+    ASSERT_TRUE(job.has_value()) << "no finished job on " << printer.toStdString();
+    EXPECT_EQ(job->state, sp::JobState::Completed) << job->Status.toStdString();
+    EXPECT_TRUE(job->Document.contains(name, Qt::CaseInsensitive)) << job->Document.toStdString();
+    const QString folder = pdfFolder(job->Owner);
+    const QString pdf = waitForPdf(folder, job->JobId);
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF of job " << job->JobId << " in " << folder.toStdString();
+    const QString printed = pdfText(pdf);
+    EXPECT_TRUE(printed.contains(marker)) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Printed by #User")));
+    // The manual break puts row 4 on a page of its own.
+    EXPECT_EQ(printed.count(QLatin1Char('\f')), 2) << printed.toStdString();
+}
+
+// A body copied in a document of another office process, as the auxiliary document instance
+// copies it, lands at the selected cell.
+TEST_F(ExcelTest, PasteOfABodyCopiedInAnotherInstance)
+{
+    namespace css = ::com::sun::star;
+    using css::uno::Reference;
+    using css::uno::UNO_QUERY_THROW;
+    auto writer = qm::office::Instance::start();
+    {
+        auto doc = writer->newDocument("private:factory/swriter", true);
+        Reference<css::text::XTextDocument> td(doc, UNO_QUERY_THROW);
+        auto body = td->getText();
+        auto cur = body->createTextCursor();
+        Reference<css::text::XTextRange> at(cur, UNO_QUERY_THROW);
+        body->insertString(at, "Dear reader,", false);
+        body->insertControlCharacter(at, css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+        body->insertString(at, "the body goes here.", false);
+        cur->gotoStart(false);
+        cur->gotoEnd(true);
+        Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
+        auto controller = model->getCurrentController();
+        Reference<css::view::XSelectionSupplier>(controller, UNO_QUERY_THROW)->select(css::uno::Any(cur));
+        qm::office::ClipContent clip;
+        clip.transferable = Reference<css::datatransfer::XTransferableSupplier>(controller, UNO_QUERY_THROW)
+                                ->getTransferable();
+        clip.source = writer;
+        qm::office::clipboard() = clip;
+    }
+
+    auto ws = app().Workbooks().Add().ActiveSheet();
+    ws.Cells(1, 1).setValue(QStringLiteral("above"));
+    auto cell = ws.Cells(2, 2);
+    cell.setValue(QString());
+    cell.Select();
+    ws.Paste();
+    // However the office lays the paragraphs out, both reach the sheet at B2 and below.
+    QString pasted;
+    for (int r = 2; r <= 4; ++r)
+        pasted += ws.Cells(r, 2).Text() + QLatin1Char('\n');
+    EXPECT_TRUE(pasted.startsWith(QStringLiteral("Dear reader,"))) << pasted.toStdString();
+    EXPECT_TRUE(pasted.contains(QStringLiteral("the body goes here."))) << pasted.toStdString();
+    EXPECT_EQ(text(ws.Cells(1, 1)), QStringLiteral("above"));
+    EXPECT_EQ(app().ActiveCell().Row(), 2) << "the selection stays where it was";
+
+    writer->quit();
+    qm::office::clipboard() = {};
+    // Nothing copied: a clear error the caller can pass over.
+    try {
+        ws.Paste();
+        ADD_FAILURE() << "pasted nothing without an error";
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.number(), xl::xlErrMethodFailed);
+    }
 }
