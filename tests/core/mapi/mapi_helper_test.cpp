@@ -63,7 +63,7 @@ protected:
     test::TestStore store;
 };
 
-TEST_F(MapiHelper, SixtyFourBitOutlook14SkipsTheLibrary)
+TEST_F(MapiHelper, SixtyFourBitVersion14SkipsTheLibrary)
 {
     struct Case {
         const char* bitness; // nullptr: no value
