@@ -309,7 +309,7 @@ QString ReworkRtf(QString rtf, const PlaceholderLook& look, bool htmlFlag, bool 
         // R7: bold.
         if (look.bold) {
             clearEmphasis();
-            const QString e = look.italic ? QStringLiteral("\\b\\i\\") : QStringLiteral("\\b\\");
+            const QString e = look.italic ? QStringLiteral("b\\i\\") : QStringLiteral("b\\");
             rep(QStringLiteral("\\pard\\qc\\"), QStringLiteral("\\par@\\qc\\") + e);
             rep(QStringLiteral("\\pard\\qr\\"), QStringLiteral("\\par@\\qr\\") + e);
             rep(QStringLiteral("\\pard\\ql\\"), QStringLiteral("\\par@\\ql\\") + e);
