@@ -452,8 +452,13 @@ Variant Recipient::get(const QString& member, const Args& args)
 
 QByteArray Attachment::content() const
 {
-    if (d_.pathName.isEmpty())
-        return d_.data;
+    if (d_.pathName.isEmpty()) {
+        if (!d_.data.isEmpty())
+            return d_.data;
+        auto item = parent_.lock();
+        const auto all = item ? item->attachmentData(true) : QList<AttachmentData>();
+        return index_ >= 1 && index_ <= all.size() ? all[index_ - 1].data : QByteArray();
+    }
     QFile f(d_.pathName);
     if (!f.open(QIODevice::ReadOnly))
         automation::raise(err::FileNotFound, QStringLiteral("Cannot open the linked file %1.").arg(d_.pathName));
@@ -472,7 +477,7 @@ Variant Attachment::get(const QString& member, const Args& args)
     if (m == QLatin1String("type"))
         return d_.pathName.isEmpty() ? (d_.mimeType == QLatin1String("message/rfc822") ? 5 : 1) : 4;
     if (m == QLatin1String("size"))
-        return int(d_.pathName.isEmpty() ? d_.data.size() : QFileInfo(d_.pathName).size());
+        return int(d_.pathName.isEmpty() ? content().size() : QFileInfo(d_.pathName).size());
     if (m == QLatin1String("parent")) {
         if (auto p = parent_.lock())
             return Variant(p);

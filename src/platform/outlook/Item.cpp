@@ -315,16 +315,18 @@ bool Item::ensureLoaded() const
     auto self = const_cast<Item*>(this);
     if (kind_ == Kind::Mail) {
         // The list needs the headers only; the body is parsed when first asked for.
-        QByteArray head;
-        while (!file.atEnd() && head.size() < (8 << 20)) {
-            const QByteArray line = file.readLine(kMaxLine + 2);
-            if (line.size() > kMaxLine) {
-                complain(filePath_, "line too long");
-                return false;
-            }
-            if (line == "\n" || line == "\r\n")
-                break;
-            head += line;
+        QByteArray buf;
+        qint64 end = -1;
+        while (end < 0 && !file.atEnd() && buf.size() < (8 << 20)) {
+            const qint64 from = qMax<qint64>(0, buf.size() - 2);
+            buf += file.read(64 * 1024);
+            const qint64 a = buf.indexOf("\n\n", from), b = buf.indexOf("\n\r\n", from);
+            end = a < 0 ? b : b < 0 ? a : qMin(a, b);
+        }
+        const QByteArray head = end < 0 ? buf : buf.left(end + 1);
+        if (hasHugeLine(head)) {
+            complain(filePath_, "line too long");
+            return false;
         }
         if (head.contains('\0')) {
             complain(filePath_, "not a message");
@@ -521,7 +523,7 @@ static bool isRtfBodyPart(KMime::Content* c)
     return c->contentDisposition(false) == nullptr || c->contentDisposition()->filename().isEmpty();
 }
 
-QList<AttachmentData> Item::attachmentData() const
+QList<AttachmentData> Item::attachmentData(bool withContent) const
 {
     QList<AttachmentData> out;
     if (!ensureLoaded())
@@ -563,7 +565,8 @@ QList<AttachmentData> Item::attachmentData() const
             if (auto* id = c->contentID(false))
                 a.contentId = QString::fromLatin1(id->identifier());
             a.mimeType = QString::fromLatin1(c->contentType()->mimeType());
-            a.data = c->decodedContent();
+            if (withContent)
+                a.data = c->decodedContent();
             out.append(a);
         }
         break;
@@ -578,8 +581,10 @@ QList<AttachmentData> Item::attachmentData() const
         AttachmentData a;
         a.fileName = QStringLiteral("ContactPicture.jpg");
         a.mimeType = QStringLiteral("image/jpeg");
-        if (p.isIntern())
-            a.data = p.rawData();
+        if (p.isIntern()) {
+            if (withContent)
+                a.data = p.rawData();
+        }
         else
             a.pathName = QUrl(p.url()).isLocalFile() ? QUrl(p.url()).toLocalFile() : p.url();
         out.append(a);
@@ -597,7 +602,8 @@ QList<AttachmentData> Item::attachmentData() const
                 a.fileName = att.label().isEmpty() ? QFileInfo(u.path()).fileName() : att.label();
             } else {
                 a.fileName = att.label();
-                a.data = att.decodedData();
+                if (withContent)
+                    a.data = att.decodedData();
             }
             out.append(a);
         }

@@ -79,7 +79,8 @@ public:
     std::optional<KContacts::Addressee> addressee() const;
     // Mail: the whole message, parsed on demand.
     KMime::Message::Ptr message() const;
-    QList<AttachmentData> attachmentData() const;
+    // withContent false leaves AttachmentData::data empty (for counting and names).
+    QList<AttachmentData> attachmentData(bool withContent = true) const;
     // Mail: the header block as it stands in the file (CR LF line ends).
     QByteArray transportHeaders() const;
     // The RTF body when the file carries one, else empty.

@@ -691,7 +691,7 @@ void addCommon(Table& t, Kind k)
             QList<Variant> list;
             int n = 0;
             std::weak_ptr<Item> weak = std::static_pointer_cast<Item>(i.shared_from_this());
-            for (const auto& a : i.attachmentData())
+            for (const auto& a : i.attachmentData(false))
                 list.append(Variant(std::make_shared<Attachment>(a, ++n, weak)));
             return Variant(std::static_pointer_cast<automation::Object>(
                 std::make_shared<SimpleCollection>(QStringLiteral("Attachments"), list)));
