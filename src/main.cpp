@@ -1,10 +1,25 @@
+#include "app/Form1.h"
+#include "platform/mapi/Library.h"
+#include "platform/office/ProgIds.h"
+#include "platform/outlook/Application.h"
+
 #include <QApplication>
-#include <QMessageBox>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmar"));
-    QMessageBox::information(nullptr, QStringLiteral("Quillmar"), QStringLiteral("The main window is not built yet."));
-    return 0;
+    QApplication::setApplicationVersion(QStringLiteral(QUILLMAR_VERSION));
+    // The PIM program's windows live in this process too; the program ends with its main window.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    qm::outlook::registerProgIds();
+    qm::mapi::registerProgIds();
+    qm::office::registerProgIds();
+
+    qm::app::Form1 window;
+    QObject::connect(&window, &qm::app::Form1::closed, &app, &QCoreApplication::quit);
+    window.Form_Load();
+    window.show();
+    return app.exec();
 }

@@ -2,6 +2,7 @@
 #include "app/Form2.h"
 #include "app/Language.h"
 #include "app/Settings.h"
+#include "merge/PrintRunState.h"
 #include "app/SharedState.h"
 #include "platform/automation/Resume.h"
 #include "platform/win/Events.h"
@@ -36,7 +37,7 @@ void Form1::GetOutlookSelection()
         return;
     }
     items.ListClass = c.CurClass;
-    // The print run's queue of attachments is emptied here as well once the print run keeps one.
+    merge::printRun().clearPending();
     items.DateRangeMode = false;
     items.ItemList.clear();
     SetupMainWindow();

@@ -1,6 +1,7 @@
 #include "app/OutlookTracking.h"
 
 #include "app/SharedState.h"
+#include "merge/PrintRunState.h"
 #include "platform/automation/CreateObject.h"
 #include "platform/automation/Resume.h"
 #include "platform/win/Events.h"
@@ -296,7 +297,8 @@ void OutlookTracker::ReleaseOutlook()
     OutlookContext& c = state().context;
     c.CurSelection = Variant::nothing();
     clearSingleItems(c);
-    // The print run's office instance is let go here as well once the print run keeps one.
+    merge::printRun().WordApp.reset();
+    merge::printRun().ExcelApp.reset();
     win::DoEvents();
 }
 

@@ -1,11 +1,16 @@
 #include "app/Startup.h"
 
 #include "app/Form1.h"
+#include "app/Language.h"
+#include "app/MapiHelper.h"
+#include "app/Settings.h"
+#include "app/TextHelpers.h"
 #include "app/SharedState.h"
 #include "platform/automation/CreateObject.h"
 #include "platform/automation/Resume.h"
 #include "platform/win/Events.h"
 
+#include <QDir>
 #include <QSysInfo>
 
 namespace qm::app {
@@ -51,6 +56,67 @@ Variant AttachOutlook()
         attempt(outlookClassId(), QString());
     return app;
 }
+
+void Form1::Form_Load()
+{
+    OutlookSession& session = state().session;
+    const Variant printApp = AttachOutlook();
+
+    session.OutlookApp = printApp;
+    tracker_.attach(printApp);
+
+    InitMapiHelper();
+    if (session.RdoActive) {
+        const std::pair<Variant*, const char*> wrappers[] = {
+            {&session.SafeAppointment, "RDOTovanel.SafeAppointmentItem"},
+            {&session.SafeMail, "RDOTovanel.SafeMailItem"},
+            {&session.SafeContact, "RDOTovanel.SafeContactItem"},
+            {&session.SafeDistList, "RDOTovanel.SafeDistList"},
+            {&session.SafeJournal, "RDOTovanel.SafeJournalItem"},
+            {&session.SafeTask, "RDOTovanel.SafeTaskItem"},
+        };
+        for (const auto& [var, progId] : wrappers)
+            resume([&] { *var = Variant(CreateObject(QString::fromLatin1(progId))); });
+    } else {
+        EMLImport->setVisible(false);
+    }
+
+    AppSettings& settings = state().settings;
+    const QString common = GetSpecialFolder(Csidl::CommonAppData);
+    settings.TemplateDir = common + QStringLiteral("Quillmar/");
+    settings.LangIniPath = settings.TemplateDir + QStringLiteral("Quillmar.ini");
+    // A folder that cannot be resolved leaves the paths as they are; nothing is made elsewhere.
+    if (!common.isEmpty())
+        QDir().mkpath(settings.TemplateDir);
+    const QString appData = GetSpecialFolder(Csidl::AppData);
+    const QString userDir = appData + QStringLiteral("Quillmar");
+    if (!appData.isEmpty())
+        QDir().mkpath(userDir);
+    settings.UserIniPath = userDir + QStringLiteral("/Quillmar.ini");
+
+    LoadLanguage();
+    GetOutlookSelection();
+}
+
+void Form1::ShutdownSteps()
+{
+    const QString userIni = state().settings.UserIniPath;
+    const std::pair<const char*, QString> options[] = {
+        {"Suppress", SIGNATUR->text()},
+        {"Wait", MSEC->text()},
+        {"First", QString::number(checkValue(PAFirst))},
+        {"Separator", QString::number(checkValue(Separator))},
+    };
+    for (const auto& [key, value] : options)
+        resume([&] { WriteIni(QStringLiteral("Attachments"), QString::fromLatin1(key), value, userIni); });
+    Timer1->stop();
+    Monitoring = false;
+    // The monitor's folder, its item events and its store are let go here once the monitor is part
+    // of the program.
+    tracker_.ReleaseOutlook();
+}
+
+void Form1::DOHELP_Click() { ShellOpen(state().settings.TemplateDir + QStringLiteral("Documentation.doc")); }
 
 bool Form1::Form_QueryUnload()
 {

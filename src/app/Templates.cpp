@@ -5,8 +5,11 @@
 #include "app/Language.h"
 #include "app/Settings.h"
 #include "app/SharedState.h"
+#include "merge/PrintRunState.h"
 #include "platform/automation/CreateObject.h"
 #include "platform/automation/Resume.h"
+#include "platform/office/excel/Excel.h"
+#include "platform/office/word/Word.h"
 #include "platform/win/Events.h"
 #include "platform/win/MessageBox.h"
 
@@ -80,7 +83,8 @@ void Form1::EDIT_Click()
         return;
     }
     SaveTemplateChoice();
-    // The print run's office instance is let go here as well once the print run keeps one.
+    merge::printRun().WordApp.reset();
+    merge::printRun().ExcelApp.reset();
     win::DoEvents();
     win::Sleep(200);
     win::DoEvents();
@@ -88,25 +92,27 @@ void Form1::EDIT_Click()
     const QList<QListWidgetItem*> selected = List2->selectedItems();
     const QString name = selected.isEmpty() ? QString() : selected.first()->text();
     const QString path = state().settings.TemplateDir + name;
-    Variant office;
+    automation::ObjectPtr instance;
     // The file itself is opened, not a new document made from it: the user edits the template.
     if (name.right(5).contains(QStringLiteral(".xl"), Qt::CaseInsensitive)) {
         resume([&] {
-            office = Variant(automation::CreateObject(QStringLiteral("Excel.Application")));
-            office.get(QStringLiteral("Workbooks")).call(QStringLiteral("Open"), {path});
-            office.set(QStringLiteral("Visible"), true);
+            instance = automation::CreateObject(QStringLiteral("Excel.Application"));
+            auto excel = office::excel::Application::from(instance);
+            excel->Workbooks().Open(path);
+            excel->setVisible(true);
         });
     } else if (!name.isEmpty()) {
         resume([&] {
-            office = Variant(automation::CreateObject(QStringLiteral("Word.Application")));
-            office.get(QStringLiteral("Documents")).call(QStringLiteral("Open"), {path});
-            office.set(QStringLiteral("Visible"), true);
-            office.call(QStringLiteral("Activate"));
-            office.get(QStringLiteral("NormalTemplate")).set(QStringLiteral("Saved"), true);
+            instance = automation::CreateObject(QStringLiteral("Word.Application"));
+            auto word = office::word::Application::from(instance);
+            word->Documents().Open(path);
+            word->setVisible(true);
+            word->Activate();
+            word->NormalTemplate().Saved = true;
         });
     }
     win::DoEvents();
-    office = Variant();
+    instance.reset();
     win::Sleep(200);
     win::DoEvents();
 }
