@@ -152,10 +152,8 @@ bool compare(const T& a, const T& b, const QString& op)
     return a >= b;
 }
 
-QDateTime toMinute(const QDateTime& d)
-{
-    return QDateTime(d.date(), QTime(d.time().hour(), d.time().minute()));
-}
+// Dates compare to the minute, on the wall clock.
+qint64 toMinute(const QDateTime& d) { return wallKey(d) / 60000; }
 
 bool termMatches(Item& item, const Filter::Term& t)
 {
@@ -256,27 +254,27 @@ QList<ItemPtr> expandOccurrences(const ItemPtr& master, const QDateTime& from, c
     for (const QDateTime& t : times) {
         if (exceptions.contains(t.toUTC()))
             continue;
-        const QDateTime s = localTime(t, allDay);
-        const QDateTime e = s.addSecs(len);
+        const qint64 s = wallKey(localTime(t, allDay));
+        const qint64 e = s + len * 1000;
         // Overlap with the window, as "Start <= to and End > from" asks.
-        if (from.isValid() && e <= from && !(len == 0 && s >= from))
+        if (from.isValid() && e <= wallKey(from) && !(len == 0 && s >= wallKey(from)))
             continue;
-        if (hi.isValid() && s > hi)
+        if (hi.isValid() && s > wallKey(hi))
             continue;
         out.append(Item::occurrence(master, t, nullptr));
     }
     for (auto it = exceptions.cbegin(); it != exceptions.cend(); ++it) {
         auto occ = Item::occurrence(master, it.value()->recurrenceId(), it.value());
-        const QDateTime s = occ->occurrenceStart();
-        const QDateTime e = occ->get(QStringLiteral("End")).toDate();
-        if (from.isValid() && e <= from && !(s == e && s >= from))
+        const qint64 s = wallKey(occ->occurrenceStart());
+        const qint64 e = wallKey(occ->occurrenceEnd());
+        if (from.isValid() && e <= wallKey(from) && !(s == e && s >= wallKey(from)))
             continue;
-        if (hi.isValid() && s > hi)
+        if (hi.isValid() && s > wallKey(hi))
             continue;
         out.append(occ);
     }
     std::stable_sort(out.begin(), out.end(), [](const ItemPtr& a, const ItemPtr& b) {
-        return a->occurrenceStart() < b->occurrenceStart();
+        return wallKey(a->occurrenceStart()) < wallKey(b->occurrenceStart());
     });
     return out;
 }
@@ -317,7 +315,7 @@ void Items::sortList(QList<ItemPtr>& items) const
         if (ad || bd) {
             if (ad != bd)
                 return !ad;
-            return a.value.toDate() < b.value.toDate();
+            return wallKey(a.value.toDate()) < wallKey(b.value.toDate());
         }
         if (a.value.isNumeric() && b.value.isNumeric())
             return a.value.toDouble() < b.value.toDouble();

@@ -74,6 +74,8 @@ QDateTime localTime(const QDateTime& d, bool allDay)
         return automation::noDate();
     if (allDay)
         return QDateTime(d.date(), QTime(0, 0), Qt::LocalTime);
+    if (d.timeSpec() == Qt::LocalTime)
+        return d;
     QDateTime l = d.toLocalTime();
     l.setTimeSpec(Qt::LocalTime);
     return l;

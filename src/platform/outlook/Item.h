@@ -98,6 +98,7 @@ public:
 
     // Occurrence data.
     QDateTime occurrenceStart() const { return occStart_; }
+    QDateTime occurrenceEnd() const { return occEnd_; }
     QDateTime occurrenceOriginalStart() const { return occOriginal_; }
 
     // Replaces a mail item's message (the .eml import); Save writes it.
@@ -125,5 +126,10 @@ private:
 
 // The date values of the object model: local wall-clock times; the no-date value for unset ones.
 QDateTime localTime(const QDateTime& d, bool allDay = false);
+// A wall-clock ordering key (milliseconds) that needs no time-zone lookup.
+inline qint64 wallKey(const QDateTime& d)
+{
+    return d.date().toJulianDay() * 86400000LL + d.time().msecsSinceStartOfDay();
+}
 
 } // namespace qm::outlook

@@ -142,13 +142,8 @@ QDateTime startOf(Item& i)
 
 QDateTime endOf(Item& i)
 {
-    if (i.isOccurrence()) {
-        // occurrence End is kept beside its Start
-        auto e = ev(i);
-        const qint64 len = localTime(e->dtStart(), e->allDay()).secsTo(
-            e->allDay() ? localTime(e->dtEnd(), true).addDays(1) : localTime(e->dtEnd()));
-        return i.occurrenceStart().addSecs(len);
-    }
+    if (i.isOccurrence())
+        return i.occurrenceEnd();
     if (auto e = ev(i)) {
         if (e->allDay())
             return localTime(e->dtEnd(), true).addDays(1);

@@ -272,6 +272,8 @@ void Folder::addSaved(const ItemPtr& item)
         return;
     items_.append(item);
     byPath_.insert(item->filePath(), item);
+    // Saved into the folder: the same event as a file delivered by another program.
+    itemAdd_.raise(QStringLiteral("ItemAdd"), {automation::Variant(item)});
 }
 
 void Folder::forget(const Item* item)
