@@ -109,7 +109,11 @@ TEST_F(StoreTest, AddSaveInDraftsAndReadBack)
     EXPECT_FALSE(mail.get(QStringLiteral("Submitted")).toBool());
     mail.set(QStringLiteral("Subject"), QStringLiteral("Grüße"));
     mail.set(QStringLiteral("Body"), QStringLiteral("line one\r\nline two"));
+    const Variant watched = drafts.get(QStringLiteral("Items"));
+    int added = 0;
+    auto c = watched.toObject()->advise(QStringLiteral("ItemAdd"), [&](const qm::automation::Args&) { ++added; });
     mail.call(QStringLiteral("Save"));
+    EXPECT_EQ(added, 1);
     EXPECT_TRUE(mail.get(QStringLiteral("Saved")).toBool());
     EXPECT_EQ(drafts.get(QStringLiteral("Items")).get(QStringLiteral("Count")).toLong(), 2);
     Store fresh(root);
