@@ -7,6 +7,7 @@
 #include "app/Controls.h"
 #include "app/Language.h"
 #include "app/OutlookTracking.h"
+#include "merge/PrintRunHost.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -24,7 +25,7 @@
 
 namespace qm::app {
 
-class Form1 : public QMainWindow, public LanguageWindow {
+class Form1 : public QMainWindow, public LanguageWindow, public merge::PrintRunHost {
     Q_OBJECT
 public:
     explicit Form1(QWidget* parent = nullptr);
@@ -146,6 +147,30 @@ public:
     void ApplyLanguageTexts() override;
     void LoadAttachmentOptions() override;
     void ApplyFolderTexts() override;
+
+    // --- what the print run reads and sets (rows 1-based in display order)
+    int rowCount() const override;
+    bool rowSelected(int row) const override;
+    void setRowSelected(int row, bool selected) override;
+    QString rowKey(int row) const override;
+    QString rowText(int row, int column) const override;
+    void ensureRowVisible(int row) override;
+    void focusList() override;
+    int sortColumn() const override;
+    QString templateName() const override;
+    void saveTemplateChoice() override;
+    QDate selStart() const override;
+    QDate selEnd() const override;
+    QString folderCaption() const override;
+    bool saveDocs() const override;
+    bool separatorPage() const override;
+    QString labelCopies() const override;
+    QString labelRow() const override;
+    QString pauseMs() const override;
+    bool dateFiltered() const override;
+    void setProgress(int percent) override;
+    void setProgressVisible(bool visible) override;
+    void setCaptions(const QString& ok, const QString& show, const QString& exit) override;
 
     // Answers the folder dialog instead of showing it while set (for tests): gets the title and
     // the start folder, returns the chosen folder or "" for Cancel.

@@ -5,6 +5,7 @@
 #include "app/MapiHelper.h"
 #include "app/Settings.h"
 #include "app/TextHelpers.h"
+#include "merge/PrintRun.h"
 #include "app/SharedState.h"
 #include "platform/automation/CreateObject.h"
 #include "platform/automation/Resume.h"
@@ -162,7 +163,8 @@ void Form1::Ok_Click()
         win::DoEvents();
         return;
     }
-    // The print run in print mode starts here once it is part of the program.
+    int mode = PrintMode::Print;
+    merge::PrintSelectedItems(*this, mode);
 }
 
 void Form1::ZEIGE_Click()
@@ -173,7 +175,8 @@ void Form1::ZEIGE_Click()
         win::DoEvents();
         return;
     }
-    // The print run in show mode starts here once it is part of the program.
+    int mode = PrintMode::Show;
+    merge::PrintSelectedItems(*this, mode);
 }
 
 void Form1::Command1_Click()
