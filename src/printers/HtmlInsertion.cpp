@@ -112,8 +112,13 @@ bool InsertHtmlAtPlaceholder(const QString& placeholder, QString html, const QSt
             f.Execute();
             if (sel.Text() != placeholder)
                 return;
+            // The backspace takes the paragraph mark that ends the inserted content; when the
+            // selection did not move on, the content ended inside the paragraph and has none.
+            const long before = resume([&] { return sel.Start(); }).valueOr(-1);
             resume([&] { sel.InsertFile(file, QString(), false, false, false); });
-            resume([&] { sel.TypeBackspace(); });
+            const long after = resume([&] { return sel.Start(); }).valueOr(-1);
+            if (before < 0 || after > before)
+                resume([&] { sel.TypeBackspace(); });
             result = true;
             for (const QString& p : used)
                 for (int i = 1; i < run.PendingAttachments.size(); ++i)

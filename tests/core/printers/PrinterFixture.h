@@ -1,0 +1,237 @@
+#pragma once
+
+// What the printer tests share: a small store of mails, contacts and appointments built on disk
+// and opened through the PIM and library stand-ins, the English texts, templates made with the
+// office from flat documents, and a one-item-per-document merge as the print run makes it.
+
+#include "app/Language.h"
+#include "app/Settings.h"
+#include "app/SharedState.h"
+#include "merge/PrintRunState.h"
+#include "merge/TemplateRules.h"
+#include "platform/automation/CreateObject.h"
+#include "platform/automation/Resume.h"
+#include "platform/mapi/Library.h"
+#include "platform/office/word/Word.h"
+#include "platform/outlook/Application.h"
+#include "support/TestEnv.h"
+
+#include <com/sun/star/frame/XStorable.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace qm::test {
+
+namespace word = office::word;
+using automation::Variant;
+
+inline QString tempDir() { return qEnvironmentVariable("TEMP"); }
+
+// A flat text document around body (office:text content); the styles P1 to P3 are a centred,
+// bold 12 pt Liberation Serif paragraph, a plain one and a right-aligned italic one.
+inline QByteArray flatDocument(const QByteArray& body)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:font-face-decls>
+ <style:font-face style:name="Liberation Serif" svg:font-family="'Liberation Serif'" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"/>
+</office:font-face-decls>
+<office:automatic-styles>
+ <style:style style:name="P1" style:family="paragraph"><style:paragraph-properties fo:text-align="center"/>
+  <style:text-properties style:font-name="Liberation Serif" fo:font-size="12pt" fo:font-weight="bold"/></style:style>
+ <style:style style:name="P2" style:family="paragraph"><style:text-properties fo:font-size="11pt"/></style:style>
+ <style:style style:name="P3" style:family="paragraph"><style:paragraph-properties fo:text-align="end"/>
+  <style:text-properties fo:font-style="italic"/></style:style>
+</office:automatic-styles>
+<office:body><office:text>)" +
+           body + R"(</office:text></office:body></office:document>
+)";
+}
+
+// One paragraph per line of plain text.
+inline QByteArray paragraphs(const QStringList& lines, const char* style = "P2")
+{
+    QByteArray out;
+    for (const QString& l : lines)
+        out += QByteArray("<text:p text:style-name=\"") + style + "\">" + l.toHtmlEscaped().toUtf8() + "</text:p>\n";
+    return out;
+}
+
+// A table of one header row and one row per entry of rows (cells separated by "|").
+inline QByteArray table(const QStringList& header, const QStringList& rows)
+{
+    QByteArray out = "<table:table table:name=\"Table1\"><table:table-column table:number-columns-repeated=\"" +
+                     QByteArray::number(header.size()) + "\"/>\n";
+    auto row = [&](const QStringList& cells) {
+        out += "<table:table-row>";
+        for (const QString& c : cells)
+            out += "<table:table-cell office:value-type=\"string\"><text:p>" + c.toHtmlEscaped().toUtf8() +
+                   "</text:p></table:table-cell>";
+        out += "</table:table-row>\n";
+    };
+    row(header);
+    for (const QString& r : rows)
+        row(r.split(QLatin1Char('|')));
+    return out + "</table:table>\n";
+}
+
+// The office instance the tests share for their own documents.
+inline std::shared_ptr<word::Application>& sharedWord()
+{
+    static std::shared_ptr<word::Application> app;
+    if (!app)
+        app = word::Application::create();
+    return app;
+}
+
+// A .dotx template made by the office from a flat document.
+inline QString makeTemplate(const QString& path, const QByteArray& body)
+{
+    const QString flat = writeFile(tempDir() + QStringLiteral("/flat/") + QFileInfo(path).completeBaseName() + QStringLiteral(".fodt"),
+                                   flatDocument(body));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    auto inst = sharedWord()->instance();
+    office::LoadOptions lo;
+    auto comp = inst->load(flat, lo);
+    office::Reference<office::css::frame::XStorable> st(comp, office::UNO_QUERY_THROW);
+    st->storeToURL(office::toOU(office::fileUrl(path)),
+                   office::props({office::prop("FilterName", office::Any(office::toOU(QStringLiteral("MS Word 2007 XML Template"))))}));
+    comp->dispose();
+    return path;
+}
+
+// RFC 822 mails, calendar entries and contacts in a store on disk, opened like the PIM program.
+class StoreBuilder {
+public:
+    StoreBuilder()
+    {
+        const QString r = dir_.path();
+        writeFile(r + QStringLiteral("/Inbox/.quillmar-folder"), "[Folder]\nName=Inbox\nDefaultItemType=0\nRole=Inbox\n");
+        for (const char* sub : {"/Inbox/cur", "/Inbox/new", "/Inbox/tmp"})
+            QDir().mkpath(r + QString::fromLatin1(sub));
+        writeFile(r + QStringLiteral("/Calendar/.quillmar-folder"), "[Folder]\nName=Calendar\nDefaultItemType=1\nRole=Calendar\n");
+        writeFile(r + QStringLiteral("/Contacts/.quillmar-folder"), "[Folder]\nName=Contacts\nDefaultItemType=2\nRole=Contacts\n");
+    }
+    ~StoreBuilder() { outlook::Application::shutdown(); }
+
+    void mail(const QString& key, QByteArray raw)
+    {
+        raw.replace("\r\n", "\n");
+        raw.replace("\n", "\r\n");
+        writeFile(dir_.path() + QStringLiteral("/Inbox/cur/") + key + QStringLiteral(".M1.test:2,S"), raw);
+    }
+    void event(const QString& key, const QByteArray& vevent)
+    {
+        QByteArray t = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Quillmar//tests//EN\n" + vevent + "END:VCALENDAR\n";
+        writeFile(dir_.path() + QStringLiteral("/Calendar/") + key + QStringLiteral(".ics"), t.replace("\n", "\r\n"));
+    }
+    void contact(const QString& key, const QByteArray& vcard)
+    {
+        QByteArray t = vcard;
+        writeFile(dir_.path() + QStringLiteral("/Contacts/") + key + QStringLiteral(".vcf"), t.replace("\n", "\r\n"));
+    }
+
+    // Starts the PIM stand-in and, with the library, the session and the mail wrapper.
+    void open(bool withLibrary = true)
+    {
+        app_ = outlook::Application::start(dir_.path(), false);
+        app::OutlookSession& s = app::state().session;
+        s.OutlookApp = Variant(app_);
+        if (withLibrary) {
+            qunsetenv("QUILLMAR_MAPI");
+            mapi::registerProgIds();
+            s.RdoSession = Variant(automation::CreateObject(QStringLiteral("RDOTovanel.RDOSession")));
+            s.RdoSession.set(QStringLiteral("MAPIOBJECT"), s.OutlookApp.get(QStringLiteral("Session")).get(QStringLiteral("MAPIOBJECT")));
+            s.RdoActive = true;
+            s.SafeMail = Variant(automation::CreateObject(QStringLiteral("RDOTovanel.SafeMailItem")));
+            s.SafeAppointment = Variant(automation::CreateObject(QStringLiteral("RDOTovanel.SafeAppointmentItem")));
+        }
+    }
+
+    // The items of a default folder (6 Inbox, 9 Calendar, 10 Contacts) in the list, sorted by subject.
+    void list(int folderNumber, int listClass, const QString& letter)
+    {
+        const Variant folder = app::state().session.OutlookApp.get(QStringLiteral("Session")).call(QStringLiteral("GetDefaultFolder"), {folderNumber});
+        QList<Variant> items = folder.get(QStringLiteral("Items")).toObject()->enumerate();
+        std::sort(items.begin(), items.end(), [](const Variant& a, const Variant& b) {
+            return a.get(QStringLiteral("Subject")).toString() < b.get(QStringLiteral("Subject")).toString();
+        });
+        auto& l = app::state().items;
+        l.ItemList = items;
+        l.ListClass = listClass;
+        l.TypeLetter = letter;
+    }
+    int indexOf(const QString& subject) const
+    {
+        const auto& l = app::state().items.ItemList;
+        for (int i = 0; i < l.size(); ++i)
+            if (l[i].get(QStringLiteral("Subject")).toString() == subject)
+                return i + 1;
+        return 0;
+    }
+
+private:
+    QTemporaryDir dir_;
+    std::shared_ptr<outlook::Application> app_;
+};
+
+// The English texts, the settings files and a fresh run state.
+class PrinterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app::resetState();
+        merge::resetMergeState();
+        auto& st = app::state().settings;
+        st.LangIniPath = writeFile(tempDir() + QStringLiteral("/common/Quillmar/Quillmar.ini"),
+                                   readFile(QStringLiteral(QUILLMAR_DATA_DIR "/language/English.txt")));
+        st.UserIniPath = writeFile(tempDir() + QStringLiteral("/user/Quillmar/user.ini"), "[Attachments]\r\n");
+        st.TemplateDir = tempDir() + QStringLiteral("/templates/");
+        app::BuildLanguageTable();
+        merge::groupState().resetForRun();
+    }
+    void TearDown() override
+    {
+        for (auto& d : docs_)
+            automation::resume([&] { d.Close(false); });
+        docs_.clear();
+        merge::resetMergeState();
+        app::resetState();
+    }
+
+    // The run's state for a new document of one item per document (docMode 0).
+    word::Document newDocument(const QString& templatePath)
+    {
+        auto& run = merge::printRun();
+        run.IsWord = true;
+        run.WordApp = sharedWord();
+        run.WordDoc = run.WordApp->Documents().Add(templatePath);
+        run.TemplateText = run.WordDoc.Content().Text();
+        docs_.append(run.WordDoc);
+        return run.WordDoc;
+    }
+    // The text of the run's document after the leftover clean-up.
+    QString finishedText()
+    {
+        merge::LeftoverCleanup();
+        return merge::printRun().WordDoc.Content().Text();
+    }
+
+    StoreBuilder store;
+    QList<word::Document> docs_;
+};
+
+} // namespace qm::test
