@@ -473,6 +473,26 @@ void Explorer::createWindow()
     window_ = w;
     fillTable();
     w->resize(900, 600);
+    watchFolder();
+}
+
+void Explorer::watchFolder()
+{
+    // New mail shows up in the table as it arrives.
+    std::weak_ptr<Explorer> weak = std::static_pointer_cast<Explorer>(shared_from_this());
+    folderWatch_ = folder_->adviseItemAdd([weak](const Args&) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        const QList<ItemPtr> selected = self->selected();
+        self->rows_ = self->folder_->items();
+        self->fillTable();
+        QList<int> rows;
+        for (const auto& i : selected)
+            if (const int r = self->rows_.indexOf(i); r >= 0)
+                rows.append(r);
+        self->setSelectedRows(rows, false);
+    });
 }
 
 void Explorer::fillTable()
@@ -515,6 +535,8 @@ void Explorer::setFolder(const FolderPtr& f)
     rows_ = f->items();
     selectedRows_.clear();
     fillTable();
+    if (window_)
+        watchFolder();
     hub_.raise(QStringLiteral("BeforeFolderSwitch"), {Variant(f)});
     hub_.raise(QStringLiteral("FolderSwitch"));
     if (hadSelection)

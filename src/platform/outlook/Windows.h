@@ -35,6 +35,7 @@ public:
 
 private:
     void fillTable();
+    void watchFolder();
 
     std::weak_ptr<Application> app_;
     FolderPtr folder_;
@@ -44,6 +45,7 @@ private:
     QPointer<QMainWindow> window_;
     QTableWidget* table_ = nullptr;
     QTreeWidget* tree_ = nullptr;
+    automation::Connection folderWatch_;
 };
 
 // An inspector: a window on one item.

@@ -187,6 +187,15 @@ TEST_F(WindowsTest, ItemAddFiresWhenAFileLandsInTheFolder)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(added, QStringList({"Fresh"}));
     EXPECT_EQ(items.get(QStringLiteral("Count")).toLong(), 4);
+    // An explorer on the folder shows the new mail too.
+    auto e = app->openExplorer(app->store().defaultFolder(defaultFolder::Inbox));
+    const QString tmp2 = write("Inbox/tmp/1709700001.9.host", "From: y@example.org\r\nSubject: Fresher\r\n\r\nhi\r\n");
+    ASSERT_TRUE(QFile::rename(tmp2, root + "/Inbox/new/1709700001.9.host"));
+    t.restart();
+    while (added.size() < 2 && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(drive::rows(e).size(), 5);
+    EXPECT_EQ(drive::rows(e).last()->get(QStringLiteral("Subject")).toString(), "Fresher");
 }
 
 } // namespace
