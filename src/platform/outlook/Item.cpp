@@ -134,14 +134,26 @@ QString headerText(const KMime::Message::Ptr& m, const char* name)
 // report test reads the Content-Type header by itself.
 QByteArray topMimeType(const QByteArray& head)
 {
-    QByteArray rest = KMime::CRLFtoLF(head);
-    QByteArray type;
-    while (KMime::Headers::Base* h = KMime::HeaderParsing::extractFirstHeader(rest)) {
-        if (type.isEmpty() && qstricmp(h->type(), "Content-Type") == 0)
-            type = static_cast<KMime::Headers::ContentType*>(h)->mimeType();
-        delete h;
+    // Only the Content-Type field (with its continuation lines) goes to KMime's parser.
+    const QByteArray lf = KMime::CRLFtoLF(head);
+    qint64 at = 0;
+    while (at < lf.size()) {
+        qint64 nl = lf.indexOf('\n', at);
+        if (nl < 0)
+            nl = lf.size();
+        if (nl - at > 13 && qstrnicmp(lf.constData() + at, "content-type:", 13) == 0) {
+            qint64 end = nl;
+            while (end + 1 < lf.size() && (lf.at(int(end + 1)) == ' ' || lf.at(int(end + 1)) == '\t')) {
+                const qint64 next = lf.indexOf('\n', end + 1);
+                end = next < 0 ? lf.size() : next;
+            }
+            KMime::Headers::ContentType ct;
+            ct.from7BitString(lf.mid(at + 13, end - at - 13).trimmed());
+            return ct.mimeType().toLower();
+        }
+        at = nl + 1;
     }
-    return type.toLower();
+    return "text/plain";
 }
 
 QString maildirFlags(const QString& path)
@@ -192,6 +204,7 @@ struct Item::Data {
     KMime::Message::Ptr msg;
     bool fullParsed = false;
     QByteArray head;
+    QByteArray topType;
     int mailClass = 43;
 };
 
@@ -344,10 +357,11 @@ bool Item::ensureLoaded() const
             d.msg.reset();
             return false;
         }
+        d.topType = topMimeType(head);
         const QString cls = headerText(d.msg, "X-QM-Class");
         if (!cls.isEmpty())
             d.mailClass = cls.toInt();
-        else if (topMimeType(head) == "multipart/report")
+        else if (d.topType == "multipart/report")
             d.mailClass = 46;
         d.ok = true;
         return true;
@@ -533,6 +547,13 @@ QList<AttachmentData> Item::attachmentData(bool withContent) const
     const Data& d = data();
     switch (kind_) {
     case Kind::Mail: {
+        // A single text part without a file name has nothing attached; no need to read the body.
+        if (!d.fullParsed && d.msg && d.topType.startsWith("text/")) {
+            auto* cd = d.msg->contentDisposition(false);
+            if ((!cd || (cd->filename().isEmpty() && cd->disposition() != KMime::Headers::CDattachment)) &&
+                d.msg->contentType()->name().isEmpty())
+                break;
+        }
         auto m = message();
         if (!m)
             break;
