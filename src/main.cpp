@@ -1,4 +1,6 @@
 #include "app/Form1.h"
+#include "app/SharedState.h"
+#include "merge/PrintRunState.h"
 #include "platform/mapi/Library.h"
 #include "platform/office/ProgIds.h"
 #include "platform/outlook/Application.h"
@@ -21,5 +23,10 @@ int main(int argc, char** argv)
     QObject::connect(&window, &qm::app::Form1::closed, &app, &QCoreApplication::quit);
     window.Form_Load();
     window.show();
-    return app.exec();
+    const int rc = app.exec();
+    // Let go of the stand-ins' objects while their own bookkeeping still exists.
+    qm::app::resetState();
+    qm::merge::resetMergeState();
+    qm::outlook::Application::shutdown();
+    return rc;
 }
