@@ -93,6 +93,23 @@ QString ExcelTest::startError_;
 
 QString text(const xl::Range& r) { return r.Value().toString(); }
 
+// A flat spreadsheet file with one sheet per text (its A1).
+QString flatWorkbook(const QString& path, const QStringList& sheets)
+{
+    QByteArray x = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+)";
+    x += "<office:body><office:spreadsheet>\n";
+    for (int i = 0; i < sheets.size(); ++i)
+        x += "<table:table table:name=\"S" + QByteArray::number(i + 1) + "\"><table:table-row><table:table-cell>"
+             "<text:p>" + sheets[i].toUtf8() + "</text:p></table:table-cell></table:table-row></table:table>\n";
+    x += "</office:spreadsheet></office:body></office:document>\n";
+    return qm::test::writeFile(path, x);
+}
+
 bool cupsdRunning()
 {
     try {
@@ -497,6 +514,38 @@ TEST_F(ExcelTest, ActiveSheetPrintsToTheDefaultQueue)
     EXPECT_TRUE(printed.contains(QStringLiteral("Printed by #User")));
     // The manual break puts row 4 on a page of its own.
     EXPECT_EQ(printed.count(QLatin1Char('\f')), 2) << printed.toStdString();
+}
+
+TEST_F(ExcelTest, SheetPrintOutPrintsTheActiveSheetAloneAndTheWorkbookAll)
+{
+    if (!cupsdRunning() || sp::defaultPrinter().isEmpty())
+        GTEST_SKIP() << "no cupsd or no default printer (scripts/cups-setup.sh sets both up)";
+    const QString printer = sp::defaultPrinter();
+    const QString folder = QDir::tempPath();
+    auto wb = app().Workbooks().Open(
+        flatWorkbook(folder + QStringLiteral("/two sheets.fods"), {"alpha sheet text", "omega sheet text"}));
+    struct PrintCase {
+        bool sheetOnly;
+        bool second;
+    };
+    for (const PrintCase c : {PrintCase{true, false}, PrintCase{false, true}}) {
+        SCOPED_TRACE(c.sheetOnly ? "ActiveSheet.PrintOut" : "Workbook.PrintOut");
+        int lastId = 0;
+        for (const auto& j : sp::printJobs())
+            lastId = std::max(lastId, j.JobId);
+        if (c.sheetOnly)
+            wb.ActiveSheet().PrintOut();
+        else
+            wb.PrintOut();
+        const auto job = waitForJob(lastId, printer);
+        ASSERT_TRUE(job.has_value());
+        const QString pdf = waitForPdf(pdfFolder(job->Owner), job->JobId);
+        if (pdf.isEmpty())
+            GTEST_SKIP() << "the default printer does not write PDFs here";
+        const QString printed = pdfText(pdf);
+        EXPECT_TRUE(printed.contains(QStringLiteral("alpha sheet text"))) << printed.toStdString();
+        EXPECT_EQ(printed.contains(QStringLiteral("omega sheet text")), c.second) << printed.toStdString();
+    }
 }
 
 // A body copied in a document of another office process, as the auxiliary document instance

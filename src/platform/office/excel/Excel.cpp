@@ -7,6 +7,8 @@
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -48,6 +50,7 @@
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/util/XChangesBatch.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XReplaceable.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
@@ -525,17 +528,34 @@ void closeComponent(const Reference<css::uno::XInterface>& doc)
     }
 }
 
+void setAllSheets(const Instance& inst, bool all)
+{
+    auto provider = css::configuration::theDefaultProvider::get(inst.context());
+    css::beans::NamedValue path;
+    path.Name = rtl::OUString("nodepath");
+    path.Value <<= rtl::OUString("/org.openoffice.Office.Calc/Print/Other");
+    Sequence<Any> args(1);
+    args.getArray()[0] <<= path;
+    Reference<css::uno::XInterface> node = provider->createInstanceWithArguments(
+        rtl::OUString("com.sun.star.configuration.ConfigurationUpdateAccess"), args);
+    if (getProp<bool>(node, "AllSheets") == all)
+        return;
+    setProp(node, "AllSheets", all);
+    Reference<css::util::XChangesBatch>(node, UNO_QUERY_THROW)->commitChanges();
+}
+
 void print(const BookState& b, std::optional<long> sheetIndex)
 {
     checkOpen(b);
     office(QStringLiteral("PrintOut"), [&] {
         Reference<css::view::XPrintable> p(b.doc, UNO_QUERY_THROW);
-        Sequence<css::beans::PropertyValue> opts = props({prop("Wait", Any(true))});
-        if (sheetIndex) {
-            // A sheet object as the selection prints that sheet alone.
-            opts.realloc(2);
-            opts.getArray()[1] = prop("Selection", Any(sheetAt(b, *sheetIndex)));
-        }
+        // What an unattended print takes in is the instance's print setting "all sheets"; the
+        // profile is ours alone, so it is set for each print. One sheet is also named as the
+        // selection.
+        setAllSheets(*b.inst, !sheetIndex);
+        Sequence<css::beans::PropertyValue> opts =
+            sheetIndex ? props({prop("Wait", Any(true)), prop("Selection", Any(sheetAt(b, *sheetIndex)))})
+                       : props({prop("Wait", Any(true))});
         p->print(opts);
     });
 }
