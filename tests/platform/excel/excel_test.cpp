@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
+#include <csignal>
 #include <pwd.h>
 
 using qm::automation::AutomationError;
@@ -601,4 +602,26 @@ TEST_F(ExcelTest, PasteOfABodyCopiedInAnotherInstance)
     } catch (const AutomationError& e) {
         EXPECT_EQ(e.number(), xl::xlErrMethodFailed);
     }
+}
+
+TEST_F(ExcelTest, AKilledInstanceGivesAnErrorNotAHang)
+{
+    auto own = xl::Application::create();
+    auto ws = own->Workbooks().Add().ActiveSheet();
+    ws.Cells(1, 1).setValue(QStringLiteral("before"));
+    ::kill(own->instance()->pid(), SIGKILL);
+    QElapsedTimer t;
+    t.start();
+    while (own->instance()->alive() && t.elapsed() < 10000)
+        QThread::msleep(20);
+    ASSERT_FALSE(own->instance()->alive());
+    try {
+        ws.Cells(1, 1).setValue(QStringLiteral("after"));
+        ADD_FAILURE() << "no error from a dead instance";
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.number(), qm::office::err::ServerUnavailable) << e.description().toStdString();
+    }
+    EXPECT_THROW(own->Workbooks().Add(), AutomationError);
+    own->Quit(); // must not hang or raise on a dead instance
+    EXPECT_LT(t.elapsed(), 20000);
 }
