@@ -742,7 +742,24 @@ void Item::save()
 
 void Item::remove()
 {
-    ItemPtr target = master_ ? master_ : std::static_pointer_cast<Item>(shared_from_this());
+    if (master_) {
+        // One occurrence goes, not the series: the master gets an EXDATE (and loses the override).
+        auto inc = master_->incidence();
+        auto cal = master_->calendar();
+        if (!inc || !cal)
+            automation::raise(err::Automation, QStringLiteral("The series cannot be read."));
+        for (const auto& ex : cal->instances(inc))
+            if (ex->recurrenceId() == occOriginal_)
+                cal->deleteIncidence(ex);
+        if (inc->allDay())
+            inc->recurrence()->addExDate(occOriginal_.date());
+        else
+            inc->recurrence()->addExDateTime(occOriginal_);
+        master_->markDirty();
+        master_->save();
+        return;
+    }
+    ItemPtr target = std::static_pointer_cast<Item>(shared_from_this());
     if (target->filePath_.isEmpty())
         return;
     auto f = target->folder();

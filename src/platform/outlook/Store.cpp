@@ -113,7 +113,7 @@ QString configuredVersion()
 // ---------------------------------------------------------------- Folder
 
 Folder::Folder(Store* store, QString dirPath, QString relPath)
-    : store_(store), dirPath_(std::move(dirPath)), relPath_(std::move(relPath))
+    : store_(store), storeId_(store->storeId()), dirPath_(std::move(dirPath)), relPath_(std::move(relPath))
 {
     readMetadata();
 }
@@ -144,7 +144,7 @@ void Folder::readMetadata()
 }
 
 QString Folder::entryId() const { return sha1Hex(relPath_); }
-QString Folder::storeId() const { return store_->storeId(); }
+QString Folder::storeId() const { return storeId_; }
 
 Variant Folder::get(const QString& member, const Args& args)
 {
@@ -323,7 +323,8 @@ Store::Store(const QString& root) : root_(QDir(root).absolutePath())
 
 Store::~Store()
 {
-    // Folders hold a plain pointer back; drop their watchers with them.
+    for (const auto& f : allFolders())
+        f->detach();
 }
 
 void Store::scan(const QString& dir, const QString& rel, const FolderPtr& parent)

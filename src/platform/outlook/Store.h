@@ -73,6 +73,8 @@ public:
     automation::Connection adviseItemAdd(automation::EventHandler handler);
 
     void setParentFolder(const FolderPtr& p) { parent_ = p; }
+    // The store is going away; the folder lives on for whoever still holds it, without it.
+    void detach() { store_ = nullptr; }
     void addSubfolder(const FolderPtr& f) { subfolders_.append(f); }
     void readMetadata();
 
@@ -81,6 +83,7 @@ private:
     void watch();
 
     Store* store_;
+    QString storeId_;
     QString dirPath_, relPath_, name_, role_;
     int defaultItemType_ = 0;
     std::weak_ptr<Folder> parent_;

@@ -1,5 +1,7 @@
 #include "Fixture.h"
 
+#include "platform/outlook/Collections.h"
+
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
@@ -152,6 +154,27 @@ TEST_F(StoreTest, DeleteMovesToDeletedItems)
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->typeName(), "AppointmentItem");
     EXPECT_EQ(store.folderByPath("Calendar")->items().size(), 3);
+
+    // Deleting an occurrence takes that one out of the series and leaves the series in place.
+    const Variant items = Variant(store.folderByPath("Calendar")->itemsCollection());
+    items.set(QStringLiteral("IncludeRecurrences"), true);
+    items.call(QStringLiteral("Sort"), {QStringLiteral("[Start]")});
+    Variant occ;
+    for (const Variant& v : items.toObject()->enumerate())
+        if (v.get(QStringLiteral("Start")).toDate() == at(2024, 3, 11, 10))
+            occ = v;
+    ASSERT_TRUE(occ.isObject());
+    occ.call(QStringLiteral("Delete"));
+    Store fresh(root);
+    const Variant again = Variant(fresh.folderByPath("Calendar")->itemsCollection());
+    again.set(QStringLiteral("IncludeRecurrences"), true);
+    again.call(QStringLiteral("Sort"), {QStringLiteral("[Start]")});
+    QList<QDateTime> starts;
+    for (const Variant& v : again.toObject()->enumerate())
+        if (v.get(QStringLiteral("IsRecurring")).toBool())
+            starts << v.get(QStringLiteral("Start")).toDate();
+    EXPECT_EQ(starts, QList<QDateTime>({at(2024, 3, 4, 10), at(2024, 3, 26, 12), at(2024, 4, 1, 10), at(2024, 4, 8, 10)}));
+    EXPECT_EQ(snapshot(root + "/Deleted Items").size(), 3);
 }
 
 TEST_F(StoreTest, BadFilesAreNamedSkippedAndLeftAlone)
