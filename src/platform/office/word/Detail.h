@@ -70,6 +70,14 @@ struct DocState : std::enable_shared_from_this<DocState> {
     Reference<css::frame::XController> ctrl;
     Reference<css::text::XTextViewCursor> vc;
     Reference<XText> body;
+    // The selection as a model cursor: the view cursor does not follow selections inside table
+    // cells, so the selection is kept here and the view cursor is moved along where it can be.
+    Reference<css::text::XTextCursor> cc;
+    Reference<css::text::XTextCursor> cur() const
+    {
+        return cc.is() ? cc : Reference<css::text::XTextCursor>(vc.get());
+    }
+    void syncView();
     QString path;
     bool closed = false;
 
@@ -117,6 +125,7 @@ struct DocState : std::enable_shared_from_this<DocState> {
     void selectRange(const Reference<XTextRange>& r);
     void selectCells(const Reference<XTextTable>& t, int r1, int r2, int c1, int c2);
     void leaveCellMode(bool atEnd);
+    void selectText(const Reference<XText>& t, const Reference<XTextRange>& from, const Reference<XTextRange>& to);
     Reference<XText> selectionStory(); // the story the selection stands in (main text for its tables)
     Reference<XTextRange> selectionRange(); // a text range for the selection (first cell in cell mode)
     int rowCellCount(const Reference<XTextTable>& t, int row);

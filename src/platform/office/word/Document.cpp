@@ -175,7 +175,7 @@ bool DocState::inStory(const Reference<XTextRange>& hit, const Reference<XText>&
     try {
         cmp->compareRegionStarts(story->getStart(), hit);
         return true;
-    } catch (const css::lang::IllegalArgumentException&) {
+    } catch (const css::uno::Exception&) {
     }
     if (story != body)
         return false;
@@ -192,7 +192,7 @@ bool DocState::inStory(const Reference<XTextRange>& hit, const Reference<XText>&
         Reference<XTextRange> anchor = Reference<text::XTextContent>(t, UNO_QUERY_THROW)->getAnchor();
         cmp->compareRegionStarts(body->getStart(), anchor);
         in = true;
-    } catch (const css::lang::IllegalArgumentException&) {
+    } catch (const css::uno::Exception&) {
     }
     cellInBody.insert(name, in);
     return in;
@@ -300,6 +300,37 @@ QString DocState::wordText(const Reference<XTextRange>& r)
     const QString s = toQ(r->getString());
     if (!s.contains(QChar(10)))
         return s;
+    Reference<XText> whole(r, UNO_QUERY);
+    if (whole.is()) {
+        // A whole story: its paragraphs and tables in order, a table as its cells and row ends.
+        QString out;
+        bool first = true, prevPara = false;
+        Reference<css::container::XEnumeration> en = Reference<css::container::XEnumerationAccess>(whole, UNO_QUERY_THROW)->createEnumeration();
+        while (en->hasMoreElements()) {
+            Reference<css::uno::XInterface> el(en->nextElement(), UNO_QUERY);
+            if (!first && prevPara)
+                out += QChar(13);
+            first = false;
+            Reference<XTextTable> t(el, UNO_QUERY);
+            if (t.is()) {
+                const int rows = Reference<css::container::XIndexAccess>(t->getRows(), UNO_QUERY_THROW)->getCount();
+                for (int row = 0; row < rows; ++row) {
+                    const int n = rowCellCount(t, row);
+                    for (int c = 0; c < n; ++c)
+                        out += cellText(cellAt(t, row, c));
+                    out += QString(QChar(13)) + QChar(7);
+                }
+                prevPara = false;
+                continue;
+            }
+            Reference<XTextRange> para(el, UNO_QUERY);
+            QString p = para.is() ? toQ(para->getString()) : QString();
+            p.replace(QChar(10), QChar(11));
+            out += p;
+            prevPara = true;
+        }
+        return out;
+    }
     // Paragraph ends and line breaks both read as LF; walk the paragraphs to tell them apart.
     Reference<XText> t = r->getText();
     Reference<text::XTextRangeCompare> cmp(t, UNO_QUERY_THROW);
@@ -340,17 +371,28 @@ long DocState::offsetOf(const Reference<XTextRange>& pos, bool atEnd)
         c->gotoStart(false);
         c->gotoRange(p, true);
         return toQ(c->getString()).size();
-    } catch (const css::uno::RuntimeException&) {
+    } catch (const css::uno::Exception&) {
     }
-    // Inside a table: the table's place in the main text.
-    Reference<XTextTable> t = getProp<Reference<XTextTable>>(p, "TextTable");
-    if (!t.is())
+    // Inside a table: the table's place in the main text, counted over the elements before it.
+    const QString name = tableOf(p);
+    if (name.isEmpty())
         return 0;
-    Reference<XTextRange> anchor = Reference<text::XTextContent>(t, UNO_QUERY_THROW)->getAnchor();
-    Reference<text::XTextCursor> c = body->createTextCursor();
-    c->gotoStart(false);
-    c->gotoRange(anchor->getStart(), true);
-    return toQ(c->getString()).size();
+    long n = 0;
+    Reference<css::container::XEnumeration> en = Reference<css::container::XEnumerationAccess>(body, UNO_QUERY_THROW)->createEnumeration();
+    while (en->hasMoreElements()) {
+        Reference<css::uno::XInterface> el(en->nextElement(), UNO_QUERY);
+        Reference<XTextTable> t(el, UNO_QUERY);
+        if (t.is()) {
+            if (toQ(Reference<css::container::XNamed>(t, UNO_QUERY_THROW)->getName()) == name)
+                return n;
+            for (const auto& cn : t->getCellNames())
+                n += Reference<XText>(t->getCellByName(cn), UNO_QUERY_THROW)->getString().getLength() + 1;
+        } else {
+            Reference<XTextRange> para(el, UNO_QUERY);
+            n += (para.is() ? para->getString().getLength() : 0) + 1;
+        }
+    }
+    return n;
 }
 
 Reference<XTextRange> DocState::positionAt(long offset)
@@ -370,7 +412,35 @@ Reference<XTextRange> DocState::positionAt(long offset)
 void DocState::selectRange(const Reference<XTextRange>& r)
 {
     cellMode = false;
+    // Ranges handed out by enumerations carry a text object of their own; the body's is the one
+    // that accepts insertions.
+    Reference<XText> t = r->getText();
+    try {
+        Reference<text::XTextRangeCompare>(body, UNO_QUERY_THROW)->compareRegionStarts(body->getStart(), r);
+        t = body;
+    } catch (const css::uno::Exception&) {
+    }
+    try {
+        cc = t->createTextCursorByRange(r);
+    } catch (const css::uno::Exception&) {
+        // A cursor inside a table cell cannot always be re-created from its range; keep it.
+        cc.set(r, UNO_QUERY);
+        if (!cc.is())
+            throw;
+    }
     Reference<css::view::XSelectionSupplier>(ctrl, UNO_QUERY_THROW)->select(Any(r));
+}
+
+void DocState::syncView()
+{
+    if (!cc.is())
+        return;
+    try {
+        vc->gotoRange(cc->getStart(), false);
+        vc->gotoRange(cc->getEnd(), true);
+    } catch (const css::uno::Exception&) {
+    }
+    cc.clear();
 }
 
 void DocState::selectCells(const Reference<XTextTable>& t, int r1, int r2, int c1, int c2)
@@ -385,6 +455,7 @@ void DocState::selectCells(const Reference<XTextTable>& t, int r1, int r2, int c
     else
         Reference<css::view::XSelectionSupplier>(ctrl, UNO_QUERY_THROW)->select(Any(cr->getCellRangeByName(toOU(name))));
     cellMode = true;
+    cc.clear();
     selTable = t;
     selR1 = r1;
     selR2 = r2;
@@ -399,18 +470,25 @@ void DocState::leaveCellMode(bool atEnd)
     const int n = rowCellCount(selTable, atEnd ? selR2 : selR1);
     const int col = atEnd ? (selC2 < 0 ? n - 1 : std::min(selC2, n - 1)) : selC1;
     Reference<XText> cell(cellAt(selTable, atEnd ? selR2 : selR1, col), UNO_QUERY_THROW);
-    cellMode = false;
-    vc->gotoRange(atEnd ? cell->getEnd() : cell->getStart(), false);
+    // Moving the view cursor alone would leave the table selection in place.
+    selectRange(cell->createTextCursorByRange(atEnd ? cell->getEnd() : cell->getStart()).get());
+}
+
+void DocState::selectText(const Reference<XText>& t, const Reference<XTextRange>& from, const Reference<XTextRange>& to)
+{
+    Reference<text::XTextCursor> c = t->createTextCursorByRange(from);
+    c->gotoRange(to, true);
+    selectRange(Reference<XTextRange>(c.get()));
 }
 
 Reference<XText> DocState::selectionStory()
 {
     if (cellMode)
         return body;
-    Reference<XTextRange> r(vc.get());
+    Reference<XTextRange> r(cur().get());
     if (inStory(r, body))
         return body;
-    return vc->getText();
+    return cur()->getText();
 }
 
 Reference<XTextRange> DocState::selectionRange()
@@ -419,8 +497,8 @@ Reference<XTextRange> DocState::selectionRange()
         Reference<XText> cell(cellAt(selTable, selR1, selC1), UNO_QUERY_THROW);
         return Reference<XTextRange>(cell.get());
     }
-    Reference<XText> t = vc->getText();
-    return Reference<XTextRange>(t->createTextCursorByRange(vc.get()).get());
+    Reference<XText> t = cur()->getText();
+    return Reference<XTextRange>(t->createTextCursorByRange(cur().get()).get());
 }
 
 int DocState::rowCellCount(const Reference<XTextTable>& t, int row)
@@ -1008,8 +1086,7 @@ void Hyperlinks::Add(const Range& Anchor, const QString& Address, const QString&
             ps->setPropertyValue(OU("HyperLinkName"), Any(toOU(ScreenTip)));
         d_->touched();
         // The selection continues behind the link, outside it.
-        d_->cellMode = false;
-        d_->vc->gotoRange(c->getEnd(), false);
+        d_->selectRange(c->getEnd());
     });
 }
 

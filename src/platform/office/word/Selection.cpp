@@ -167,7 +167,7 @@ bool FindScope::execute(Find& f, const FindArgs& a)
         } else {
             story = d->selectionStory();
             Reference<text::XTextRange> sel = d->selectionRange();
-            const bool collapsed = d->cellMode ? true : d->vc->isCollapsed();
+            const bool collapsed = d->cellMode ? true : d->cur()->isCollapsed();
             if (a.Replace != wdReplaceNone) {
                 if (wrap == wdFindContinue)
                     from = story->getStart();
@@ -187,8 +187,8 @@ bool FindScope::execute(Find& f, const FindArgs& a)
             // a replacement goes in. Replacements run behind a Wrap 0 start, so its offset holds.
             long keepStart = -1, keepEnd = -1;
             if (!range && wrap != wdFindContinue && !d->cellMode) {
-                keepStart = d->offsetOf(Reference<text::XTextRange>(d->vc.get()), false);
-                keepEnd = d->vc->isCollapsed() ? keepStart : -1;
+                keepStart = d->offsetOf(Reference<text::XTextRange>(d->cur().get()), false);
+                keepEnd = d->cur()->isCollapsed() ? keepStart : -1;
             }
             int n = 0;
             Reference<text::XTextRange> pos = from;
@@ -200,7 +200,7 @@ bool FindScope::execute(Find& f, const FindArgs& a)
                 ++n;
             }
             if (n > 0 && keepEnd >= 0 && keepStart == keepEnd)
-                d->vc->gotoRange(d->positionAt(keepStart), false);
+                d->selectRange(d->positionAt(keepStart));
             return n > 0;
         }
         Reference<text::XTextRange> hit = d->findFrom(spec, from, story);
@@ -243,7 +243,7 @@ long Selection::End() const
             Reference<text::XText> cell(d_->cellAt(d_->selTable, d_->selR2, d_->selC2 < 0 ? n - 1 : d_->selC2), UNO_QUERY_THROW);
             return d_->offsetOf(cell->getEnd(), true) + 1;
         }
-        return d_->offsetOf(Reference<text::XTextRange>(d_->vc.get()), true);
+        return d_->offsetOf(Reference<text::XTextRange>(d_->cur().get()), true);
     });
 }
 
@@ -252,12 +252,12 @@ void Selection::setStart(long v)
     need(d_);
     guarded(QStringLiteral("Selection.Start"), [&] {
         d_->leaveCellMode(false);
-        const long end = d_->offsetOf(Reference<text::XTextRange>(d_->vc.get()), true);
-        Reference<text::XTextRange> endPos = d_->vc->getEnd();
+        const long end = d_->offsetOf(Reference<text::XTextRange>(d_->cur().get()), true);
+        Reference<text::XTextRange> endPos = d_->cur()->getEnd();
         Reference<text::XTextRange> target = d_->positionAt(v);
-        d_->vc->gotoRange(target, false);
+        d_->cur()->gotoRange(target, false);
         if (v < end)
-            d_->vc->gotoRange(endPos, true);
+            d_->cur()->gotoRange(endPos, true);
     });
 }
 
@@ -266,17 +266,17 @@ void Selection::setEnd(long v)
     need(d_);
     guarded(QStringLiteral("Selection.End"), [&] {
         d_->leaveCellMode(false);
-        const long start = d_->offsetOf(Reference<text::XTextRange>(d_->vc.get()), false);
+        const long start = d_->offsetOf(Reference<text::XTextRange>(d_->cur().get()), false);
         if (v <= start) {
             if (v == start)
-                d_->vc->collapseToStart();
+                d_->cur()->collapseToStart();
             else
-                d_->vc->gotoRange(d_->positionAt(v), false);
+                d_->cur()->gotoRange(d_->positionAt(v), false);
             return;
         }
-        Reference<text::XTextRange> startPos = d_->vc->getStart();
-        d_->vc->gotoRange(startPos, false);
-        d_->vc->gotoRange(d_->positionAt(v), true);
+        Reference<text::XTextRange> startPos = d_->cur()->getStart();
+        d_->cur()->gotoRange(startPos, false);
+        d_->cur()->gotoRange(d_->positionAt(v), true);
     });
 }
 
@@ -285,7 +285,7 @@ QString Selection::Text() const
     need(d_);
     return guarded(QStringLiteral("Selection.Text"), [&]() -> QString {
         if (!d_->cellMode)
-            return d_->wordText(Reference<text::XTextRange>(d_->vc.get()));
+            return d_->wordText(Reference<text::XTextRange>(d_->cur().get()));
         RangeRef r;
         r.doc = d_;
         r.kind = RangeRef::Cells;
@@ -331,21 +331,40 @@ void Selection::GoTo(long What, long Which, long Count, const QString& Name)
             if (!all->hasByName(toOU(Name)))
                 raise(err::BadParameter, QStringLiteral("The requested member of the collection does not exist."), QStringLiteral("GoTo"));
             Reference<text::XTextRange> anchor = Reference<text::XTextContent>(all->getByName(toOU(Name)), UNO_QUERY_THROW)->getAnchor();
-            d_->cellMode = false;
-            d_->vc->gotoRange(anchor->getStart(), false);
-            d_->vc->gotoRange(anchor->getEnd(), true);
+            d_->selectText(anchor->getText(), anchor->getStart(), anchor->getEnd());
             return;
         }
         if (What != wdGoToLine)
             raise(automation::err::InvalidCall, QStringLiteral("GoTo target not supported"), QStringLiteral("GoTo"));
+        d_->syncView();
         if (Which == wdGoToAbsolute) {
             d_->cellMode = false;
             d_->vc->gotoStart(false);
             if (Count > 1)
                 viewCursor(*d_)->goDown(static_cast<sal_Int16>(Count - 1), false);
-        } else {
+        } else if (d_->cellMode) {
+            // From a row of a table: the line below the table, where rows are appended.
+            const QString name = toQ(Reference<css::container::XNamed>(d_->selTable, UNO_QUERY_THROW)->getName());
+            Reference<css::container::XEnumeration> en =
+                Reference<css::container::XEnumerationAccess>(d_->body, UNO_QUERY_THROW)->createEnumeration();
+            bool seen = false;
+            while (en->hasMoreElements()) {
+                Reference<css::uno::XInterface> el(en->nextElement(), UNO_QUERY);
+                Reference<XTextTable> t(el, UNO_QUERY);
+                if (seen) {
+                    Reference<text::XTextRange> at = t.is() ? Reference<text::XText>(d_->cellAt(t, 0, 0), UNO_QUERY_THROW)->getStart()
+                                                            : Reference<text::XTextRange>(el, UNO_QUERY_THROW)->getStart();
+                    d_->selectRange(at);
+                    d_->syncView();
+                    return;
+                }
+                seen = t.is() && toQ(Reference<css::container::XNamed>(t, UNO_QUERY_THROW)->getName()) == name;
+            }
             d_->leaveCellMode(true);
-            d_->vc->collapseToEnd();
+            return;
+        } else {
+            d_->cur()->collapseToEnd();
+            d_->syncView();
             viewCursor(*d_)->goDown(static_cast<sal_Int16>(std::max(1L, Count)), false);
         }
         lineCursor(*d_)->gotoStartOfLine(false);
@@ -364,6 +383,7 @@ long Selection::MoveDown(long Unit, long Count, long Extend)
             return moved;
         }
         d_->leaveCellMode(true);
+        d_->syncView();
         if (viewCursor(*d_)->goDown(static_cast<sal_Int16>(Count), Extend == wdExtend))
             return Count;
         if (Extend == wdExtend)
@@ -379,18 +399,16 @@ long Selection::MoveRight(long Unit, long Count, long Extend)
         if (d_->cellMode) {
             // Leaving a cell selection: its text, or the end of its text.
             Reference<text::XText> cell(d_->cellAt(d_->selTable, d_->selR2, d_->selC2 < 0 ? d_->rowCellCount(d_->selTable, d_->selR2) - 1 : d_->selC2), UNO_QUERY_THROW);
-            d_->cellMode = false;
-            d_->vc->gotoRange(cell->getStart(), false);
-            d_->vc->gotoRange(cell->getEnd(), Extend == wdExtend);
+            d_->selectText(cell, Extend == wdExtend ? cell->getStart() : cell->getEnd(), cell->getEnd());
             return 1;
         }
         long n = Count;
-        if (Extend != wdExtend && !d_->vc->isCollapsed()) {
-            d_->vc->collapseToEnd();
+        if (Extend != wdExtend && !d_->cur()->isCollapsed()) {
+            d_->cur()->collapseToEnd();
             --n;
         }
         if (n > 0)
-            d_->vc->goRight(static_cast<sal_Int16>(n), Extend == wdExtend);
+            d_->cur()->goRight(static_cast<sal_Int16>(n), Extend == wdExtend);
         return Count;
     });
 }
@@ -401,23 +419,17 @@ long Selection::MoveLeft(long Unit, long Count, long Extend)
     return guarded(QStringLiteral("Selection.MoveLeft"), [&]() -> long {
         if (d_->cellMode) {
             Reference<text::XText> cell(d_->cellAt(d_->selTable, d_->selR1, d_->selC1), UNO_QUERY_THROW);
-            d_->cellMode = false;
-            if (Extend == wdExtend) {
-                // The cell's content without its end mark.
-                d_->vc->gotoRange(cell->getStart(), false);
-                d_->vc->gotoRange(cell->getEnd(), true);
-            } else {
-                d_->vc->gotoRange(cell->getStart(), false);
-            }
+            // With Extend: the cell's content without its end mark.
+            d_->selectText(cell, cell->getStart(), Extend == wdExtend ? cell->getEnd() : cell->getStart());
             return 1;
         }
         long n = Count;
-        if (Extend != wdExtend && !d_->vc->isCollapsed()) {
-            d_->vc->collapseToStart();
+        if (Extend != wdExtend && !d_->cur()->isCollapsed()) {
+            d_->cur()->collapseToStart();
             --n;
         }
         if (n > 0)
-            d_->vc->goLeft(static_cast<sal_Int16>(n), Extend == wdExtend);
+            d_->cur()->goLeft(static_cast<sal_Int16>(n), Extend == wdExtend);
         return Count;
     });
 }
@@ -440,9 +452,9 @@ long Selection::Delete(long Unit, long Count)
                 Reference<text::XText>(c, UNO_QUERY_THROW)->setString(rtl::OUString());
             return 1;
         }
-        if (d_->vc->isCollapsed())
-            d_->vc->goRight(static_cast<sal_Int16>(std::max(1L, Count)), true);
-        d_->vc->setString(rtl::OUString());
+        if (d_->cur()->isCollapsed())
+            d_->cur()->goRight(static_cast<sal_Int16>(std::max(1L, Count)), true);
+        d_->cur()->setString(rtl::OUString());
         return 1;
     });
 }
@@ -452,6 +464,8 @@ void Selection::Copy()
     need(d_);
     guarded(QStringLiteral("Selection.Copy"), [&] {
         Reference<css::datatransfer::XTransferableSupplier> ts(d_->ctrl, UNO_QUERY_THROW);
+        if (!d_->cellMode && d_->cc.is())
+            Reference<css::view::XSelectionSupplier>(d_->ctrl, UNO_QUERY_THROW)->select(Any(Reference<text::XTextRange>(d_->cc.get())));
         ClipContent c;
         c.transferable.set(ts->getTransferable(), UNO_QUERY);
         c.source = d_->inst;
@@ -482,7 +496,7 @@ void Selection::Cut()
             Delete();
             return;
         }
-        d_->vc->setString(rtl::OUString());
+        d_->cur()->setString(rtl::OUString());
     });
 }
 
@@ -496,8 +510,10 @@ void Selection::PasteAndFormat(long Type)
         raise(err::CommandFailed, QStringLiteral("The clipboard is empty"), QStringLiteral("Paste"));
     guarded(QStringLiteral("Selection.Paste"), [&] {
         d_->touched();
+        d_->syncView();
         Reference<css::datatransfer::XTransferableSupplier>(d_->ctrl, UNO_QUERY_THROW)->insertTransferable(t);
         d_->cellMode = false;
+        d_->cc.clear(); // the paste moved the view's cursor behind the pasted text
     });
 }
 
@@ -508,11 +524,10 @@ Reference<XTextTable> tableAbove(DocState& d)
 {
     if (d.cellMode)
         return {};
-    Reference<text::XText> t = d.vc->getText();
-    Reference<text::XTextCursor> para = t->createTextCursorByRange(d.vc->getStart());
+    Reference<text::XText> t = d.cur()->getText();
+    Reference<text::XTextCursor> para = t->createTextCursorByRange(d.cur()->getStart());
     Reference<text::XParagraphCursor>(para, UNO_QUERY_THROW)->gotoStartOfParagraph(false);
-    Reference<text::XTextRange> keepStart = d.vc->getStart();
-    Reference<text::XTextRange> keepEnd = d.vc->getEnd();
+    Reference<text::XTextCursor> keep = t->createTextCursorByRange(d.cur().get());
     d.vc->gotoRange(para->getStart(), false);
     Reference<XTextTable> found;
     const QString here = d.tableOf(Reference<text::XTextRange>(d.vc.get()));
@@ -521,8 +536,7 @@ Reference<XTextTable> tableAbove(DocState& d)
         if (!name.isEmpty())
             found = d.tableByName(name);
     }
-    d.vc->gotoRange(keepStart, false);
-    d.vc->gotoRange(keepEnd, true);
+    d.selectRange(Reference<text::XTextRange>(keep.get()));
     return found;
 }
 
@@ -554,10 +568,10 @@ void Selection::PasteAppendTable()
             raise(err::CommandFailed, QStringLiteral("There is no table above the selection"), QStringLiteral("PasteAppendTable"));
         Reference<text::XTextRange> back;
         if (!d_->cellMode)
-            back.set(d_->vc->getText()->createTextCursorByRange(d_->vc->getStart()), UNO_QUERY);
+            back.set(d_->cur()->getText()->createTextCursorByRange(d_->cur()->getStart()), UNO_QUERY);
         appendRows(*d_, table, t, clip.tableRows, clip.tableColumns);
         if (back.is())
-            d_->vc->gotoRange(back, false);
+            d_->selectRange(back);
     });
 }
 
@@ -566,8 +580,9 @@ void Selection::TypeText(const QString& Text)
     need(d_);
     guarded(QStringLiteral("Selection.TypeText"), [&] {
         d_->leaveCellMode(false);
-        Reference<text::XTextRange> put = d_->putReplacement(Reference<text::XTextRange>(d_->vc.get()), literalAsReplacement(Text), false);
-        d_->vc->gotoRange(put->getEnd(), false);
+        Reference<text::XTextRange> put = d_->putReplacement(Reference<text::XTextRange>(d_->cur().get()), literalAsReplacement(Text), false);
+        d_->cur()->gotoRange(put->getEnd(), false);
+        d_->syncView();
     });
 }
 
@@ -576,8 +591,9 @@ void Selection::TypeParagraph()
     need(d_);
     guarded(QStringLiteral("Selection.TypeParagraph"), [&] {
         d_->leaveCellMode(false);
-        Reference<text::XTextRange> put = d_->putReplacement(Reference<text::XTextRange>(d_->vc.get()), QString(QChar(13)), false);
-        d_->vc->gotoRange(put->getEnd(), false);
+        Reference<text::XTextRange> put = d_->putReplacement(Reference<text::XTextRange>(d_->cur().get()), QString(QChar(13)), false);
+        d_->cur()->gotoRange(put->getEnd(), false);
+        d_->syncView();
     });
 }
 
@@ -587,9 +603,9 @@ void Selection::TypeBackspace()
     guarded(QStringLiteral("Selection.TypeBackspace"), [&] {
         d_->leaveCellMode(false);
         d_->touched();
-        if (d_->vc->isCollapsed() && !d_->vc->goLeft(1, true))
+        if (d_->cur()->isCollapsed() && !d_->cur()->goLeft(1, true))
             return;
-        d_->vc->setString(rtl::OUString());
+        d_->cur()->setString(rtl::OUString());
     });
 }
 
@@ -619,25 +635,26 @@ void Selection::InsertFile(const QString& FileName, const QString& Range, bool C
             for (const auto& n : tables->getElementNames())
                 before.insert(toQ(n));
 
-        Reference<text::XText> t = d_->vc->getText();
-        Reference<text::XTextCursor> c = t->createTextCursorByRange(d_->vc.get());
+        Reference<text::XText> t = d_->cur()->getText();
+        Reference<text::XTextCursor> c = t->createTextCursorByRange(d_->cur().get());
         if (!c->isCollapsed())
             c->setString(rtl::OUString());
-        // A mark behind the insertion point: the inserted content ends right before it.
-        Reference<text::XTextCursor> after = t->createTextCursorByRange(c->getEnd());
-        Reference<text::XTextRange> afterMark;
-        {
-            Reference<text::XTextContent> bm(Reference<css::lang::XMultiServiceFactory>(d_->doc, UNO_QUERY_THROW)
-                                                 ->createInstance(OU("com.sun.star.text.Bookmark")), UNO_QUERY_THROW);
-            Reference<css::container::XNamed>(bm, UNO_QUERY_THROW)->setName(OU("__quillmar_insert_end"));
-            t->insertTextContent(after.get(), bm, false);
-            Reference<css::document::XDocumentInsertable>(c, UNO_QUERY_THROW)
-                ->insertDocumentFromURL(toOU(fileUrl(source)), props({}));
-            afterMark = bm->getAnchor();
-            afterMark.set(afterMark->getText()->createTextCursorByRange(afterMark->getStart()), UNO_QUERY);
-            afterMark->getText()->removeTextContent(bm);
+        // What follows the insertion point, counted from the story's end: the inserted content
+        // ends where that much is left.
+        Reference<text::XTextCursor> probe = t->createTextCursorByRange(c->getEnd());
+        probe->gotoEnd(true);
+        const sal_Int32 toEnd = probe->getString().getLength();
+        Reference<css::document::XDocumentInsertable>(c, UNO_QUERY_THROW)->insertDocumentFromURL(toOU(fileUrl(source)), props({}));
+        Reference<text::XTextCursor> end = t->createTextCursor();
+        end->gotoEnd(false);
+        for (sal_Int32 left = toEnd; left > 0;) {
+            const sal_Int16 step = static_cast<sal_Int16>(std::min<sal_Int32>(left, 30000));
+            if (!end->goLeft(step, false))
+                break;
+            left -= step;
         }
-        d_->vc->gotoRange(afterMark, false);
+        Reference<text::XTextRange> afterMark(end.get());
+        d_->selectRange(afterMark);
 
         if (!above.is())
             return;
@@ -651,10 +668,6 @@ void Selection::InsertFile(const QString& FileName, const QString& Range, bool C
         if (fresh.isEmpty())
             return;
         Reference<XTextTable> added = d_->tableByName(fresh);
-        // Only when nothing but empty paragraphs stands between the two tables.
-        Reference<text::XTextRange> addedAnchor = Reference<text::XTextContent>(added, UNO_QUERY_THROW)->getAnchor();
-        Reference<text::XTextCursor> gap = d_->body->createTextCursorByRange(Reference<text::XTextContent>(above, UNO_QUERY_THROW)->getAnchor()->getEnd());
-        (void)addedAnchor;
         const int rows = Reference<css::container::XIndexAccess>(added->getRows(), UNO_QUERY_THROW)->getCount();
         const int cols = d_->rowCellCount(added, 0);
         // Copy the new table's rows, with their cell formatting, into the old one.
@@ -672,13 +685,9 @@ void Selection::InsertFile(const QString& FileName, const QString& Range, bool C
                     to->setPropertyValue(OU(p), from->getPropertyValue(OU(p)));
             }
         }
-        // The paragraphs between the tables and the copied table go.
-        Reference<text::XTextCursor> between = d_->body->createTextCursorByRange(addedAnchor->getStart());
+        // The copied table goes; the text that followed it stays below the continued table.
         Reference<css::lang::XComponent>(added, UNO_QUERY_THROW)->dispose();
-        (void)between;
-        (void)gap;
-        // Empty paragraphs right below the old table, left over from the insertion point.
-        d_->vc->gotoRange(afterMark, false);
+        d_->selectRange(afterMark);
         d_->cellMode = false;
     });
 }
@@ -689,8 +698,7 @@ void Selection::WholeStory()
     guarded(QStringLiteral("Selection.WholeStory"), [&] {
         d_->cellMode = false;
         Reference<text::XText> story = d_->selectionStory();
-        d_->vc->gotoRange(story->getStart(), false);
-        d_->vc->gotoRange(story->getEnd(), true);
+        d_->selectText(story, story->getStart(), story->getEnd());
     });
 }
 
@@ -740,8 +748,8 @@ InlineShape InlineShapes::AddPicture(const QString& FileName, bool LinkToFile, b
             ps->setPropertyValue(OU("Height"), Any(size.Height));
         }
         d_->leaveCellMode(false);
-        Reference<text::XText> t = d_->vc->getText();
-        t->insertTextContent(Reference<text::XTextRange>(d_->vc.get()), obj, !d_->vc->isCollapsed());
+        Reference<text::XText> t = d_->cur()->getText();
+        t->insertTextContent(Reference<text::XTextRange>(d_->cur().get()), obj, !d_->cur()->isCollapsed());
         d_->touched();
         shape.shape_ = obj;
     });

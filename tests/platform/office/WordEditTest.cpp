@@ -1,0 +1,365 @@
+#include "OfficeFixture.h"
+
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QUrl>
+
+#include "support/TestEnv.h"
+
+#include <cups/cups.h>
+
+using namespace qm::office;
+using namespace qm::office::test;
+using namespace qm::office::word;
+
+namespace {
+
+// A document with text, a table of a header row and two template rows, and text below.
+Document tableDocument(int templateRows = 2)
+{
+    auto app = sharedWord();
+    Document d = app->Documents().Add();
+    type(d, cr(QStringLiteral("Heading\n")));
+    auto doc = unoDoc(d);
+    Reference<css::text::XTextTable> t(Reference<css::lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW)
+                                           ->createInstance(OU("com.sun.star.text.TextTable")), UNO_QUERY_THROW);
+    t->initialize(1 + templateRows, 2);
+    Reference<css::text::XText> body = doc->getText();
+    body->insertTextContent(body->getEnd(), t.get(), false);
+    auto cell = [&](const char* name, const char* text) {
+        Reference<css::text::XText>(t->getCellByName(OU(name)), UNO_QUERY_THROW)->setString(OU(text));
+    };
+    cell("A1", "Name");
+    cell("B1", "Value");
+    cell("A2", "#Name");
+    cell("B2", "#Value");
+    if (templateRows > 1) {
+        cell("A3", "#Note");
+        cell("B3", "#More");
+    }
+    body->insertString(body->getEnd(), OU("Below"), false);
+    return d;
+}
+
+QString fileText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+TEST(WordTables, RowTemplateCopiedAppendedAndFormatted)
+{
+    auto app = sharedWord();
+    Document d = tableDocument();
+    Table t = d.Tables()(1);
+    ASSERT_EQ(t.Rows().Count(), 3);
+    // Shading and borders of the template rows.
+    t.Rows()(2).Cells()(1).Shading().setBackgroundPatternColor(0x00CCFFFF); // BGR
+    t.Rows()(3).Cells()(2).Borders(wdBorderBottom).setLineStyle(wdLineStyleDouble);
+    EXPECT_EQ(t.Rows()(2).Cells()(1).Shading().BackgroundPatternColor(), 0x00CCFFFF);
+    EXPECT_EQ(t.Rows()(2).Cells()(2).Shading().BackgroundPatternColor(), wdColorAutomatic);
+    EXPECT_EQ(t.Rows()(3).Cells()(2).Borders(wdBorderBottom).LineStyle(), wdLineStyleDouble);
+
+    // Select rows 2..3 the way the row template is taken, and copy.
+    Selection sel = app->Selection();
+    t.Rows()(2).Select();
+    EXPECT_EQ(sel.MoveDown(wdLine, 1, wdExtend), 1);
+    const QString cellEnd = QString(QChar(13)) + QChar(7);
+    EXPECT_EQ(sel.Text(), QStringLiteral("#Name") + cellEnd + QStringLiteral("#Value") + cellEnd + cellEnd +
+                              QStringLiteral("#Note") + cellEnd + QStringLiteral("#More") + cellEnd + cellEnd);
+    sel.Copy();
+
+    // Twice below the table: the rows continue table 1.
+    for (int item = 0; item < 2; ++item) {
+        const long last = t.Rows().Count();
+        t.Rows()(last).Select();
+        sel.GoTo(wdGoToLine, wdGoToNext, 1);
+        sel.PasteAppendTable();
+        EXPECT_EQ(t.Rows().Count(), last + 2);
+    }
+    EXPECT_EQ(d.Tables().Count(), 1);
+    EXPECT_EQ(t.Cell(4, 1).Range().Text(), QStringLiteral("#Name") + cellEnd);
+    EXPECT_EQ(t.Cell(7, 2).Range().Text(), QStringLiteral("#More") + cellEnd);
+    EXPECT_TRUE(d.Content().Text().endsWith(QStringLiteral("Below")));
+
+    // The caller restores shading and borders on the new cells; they read back.
+    Cell fresh = t.Rows()(6).Cells()(1);
+    fresh.Shading().setBackgroundPatternColor(0x00CCFFFF);
+    fresh.Borders(wdBorderLeft).setLineStyle(wdLineStyleSingle);
+    fresh.Borders(wdBorderLeft).setLineWidth(12);
+    fresh.Borders(wdBorderLeft).setColor(0x000000FF);
+    EXPECT_EQ(fresh.Shading().BackgroundPatternColor(), 0x00CCFFFF);
+    EXPECT_EQ(fresh.Borders(wdBorderLeft).LineStyle(), wdLineStyleSingle);
+    EXPECT_EQ(fresh.Borders(wdBorderLeft).LineWidth(), 12);
+    EXPECT_EQ(fresh.Borders(wdBorderLeft).Color(), 0x000000FF);
+    fresh.Borders(wdBorderLeft).setLineStyle(wdLineStyleNone);
+    EXPECT_EQ(fresh.Borders(wdBorderLeft).LineStyle(), wdLineStyleNone);
+
+    // Paddings go and come back in points.
+    t.setTopPadding(3);
+    t.setLeftPadding(5.5);
+    EXPECT_NEAR(t.TopPadding(), 3, 0.05);
+    EXPECT_NEAR(t.LeftPadding(), 5.5, 0.05);
+    EXPECT_GT(t.Cell(1, 1).Width(), 20);
+
+    // Row deletion, and a row that does not exist.
+    t.Rows()(7).Delete();
+    EXPECT_EQ(t.Rows().Count(), 6);
+    EXPECT_THROW(t.Cell(9, 1).Select(), qm::automation::AutomationError);
+    d.Close(false);
+}
+
+TEST(WordTables, TrimmingTheCharacterBeforeACellEnd)
+{
+    auto app = sharedWord();
+    Document d = tableDocument(1);
+    Table t = d.Tables()(1);
+    Selection sel = app->Selection();
+    const QString cellEnd = QString(QChar(13)) + QChar(7);
+    // Cell A2 ends in an empty paragraph, B2 in a line break.
+    t.Cell(2, 1).Select();
+    sel.MoveLeft(wdCharacter, 1, wdExtend);
+    sel.MoveRight(wdCharacter, 1);
+    sel.TypeText(QString(QChar(13)));
+    t.Cell(2, 2).Select();
+    sel.MoveLeft(wdCharacter, 1, wdExtend);
+    sel.MoveRight(wdCharacter, 1);
+    sel.TypeText(QString(QChar(11)));
+    struct {
+        long col;
+        QString before, after;
+    } cases[] = {
+        {1, QStringLiteral("#Name\r") + cellEnd, QStringLiteral("#Name") + cellEnd},
+        {2, QStringLiteral("#Value") + QChar(11) + cellEnd, QStringLiteral("#Value") + cellEnd},
+    };
+    for (const auto& c : cases) {
+        t.Rows()(2).Cells()(c.col).Select();
+        EXPECT_EQ(sel.Text(), c.before);
+        sel.MoveLeft(wdCharacter, 1, wdExtend);
+        sel.MoveRight(wdCharacter, 1);
+        sel.MoveLeft(wdCharacter, 1, wdExtend);
+        sel.Delete(wdCharacter, 1);
+        t.Rows()(2).Cells()(c.col).Select();
+        EXPECT_EQ(sel.Text(), c.after);
+    }
+    d.Close(false);
+}
+
+TEST(WordSelection, BookmarkKeepsTheInsertionPoint)
+{
+    auto app = sharedWord();
+    Document d = app->Documents().Add();
+    type(d, cr(QStringLiteral("one\ntwo\nthree")));
+    Selection sel = app->Selection();
+    sel.GoTo(wdGoToLine, wdGoToAbsolute, 2);
+    d.Bookmarks().Add(QStringLiteral("QUILLMAR"), sel.Range());
+    sel.GoTo(wdGoToLine, wdGoToAbsolute, 3);
+    d.Bookmarks().Add(QStringLiteral("QUILLMAR"), sel.Range()); // replaces the first
+    EXPECT_EQ(d.Bookmarks().Count(), 1);
+    sel.GoTo(wdGoToLine, wdGoToAbsolute, 1);
+    sel.GoTo(wdGoToBookmark, 0, 0, QStringLiteral("QUILLMAR"));
+    EXPECT_EQ(sel.Start(), 8);
+    sel.TypeText(QStringLiteral("X"));
+    EXPECT_EQ(d.Content().Text(), cr(QStringLiteral("one\ntwo\nXthree")));
+    d.Bookmarks()(QStringLiteral("QUILLMAR")).Delete();
+    EXPECT_FALSE(d.Bookmarks().Exists(QStringLiteral("QUILLMAR")));
+    EXPECT_THROW(sel.GoTo(wdGoToBookmark, 0, 0, QStringLiteral("QUILLMAR")), qm::automation::AutomationError);
+    d.Close(false);
+}
+
+TEST(WordSelection, LinesAreLaidOutLinesNotParagraphs)
+{
+    auto app = sharedWord();
+    Document d = app->Documents().Add();
+    QString longPara;
+    for (int i = 0; i < 40; ++i)
+        longPara += QStringLiteral("word%1 ").arg(i);
+    type(d, cr(QStringLiteral("^Phone:\t   \n") + longPara.trimmed() + QStringLiteral("\nlast")));
+    Selection sel = app->Selection();
+    auto line = [&](long n) {
+        sel.GoTo(wdGoToLine, wdGoToAbsolute, n);
+        sel.MoveDown(wdLine, 1, wdExtend);
+        return sel.Text();
+    };
+    EXPECT_EQ(line(1), QStringLiteral("^Phone:\t   \r"));
+    const QString l2 = line(2);
+    EXPECT_TRUE(l2.startsWith(QStringLiteral("word0 "))) << l2.toStdString();
+    EXPECT_FALSE(l2.contains(QChar(13))) << "a wrapped line ends inside its paragraph";
+    EXPECT_LT(l2.size(), longPara.size() - 10);
+    // The last line of the long paragraph carries its paragraph mark; then the next paragraph.
+    long n = 2;
+    while (!line(n).endsWith(QChar(13)) && n < 20)
+        ++n;
+    EXPECT_GT(n, 2);
+    EXPECT_EQ(line(n + 1), QStringLiteral("last"));
+    // Deleting a selected line removes it with its mark.
+    line(1);
+    sel.Delete(wdCharacter, 1);
+    EXPECT_TRUE(d.Content().Text().startsWith(QStringLiteral("word0")));
+    EXPECT_EQ(d.Paragraphs().Count(), 2);
+    d.Close(false);
+}
+
+TEST(WordInsert, RtfAndHtmlWithoutNetwork)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = server.nextPendingConnection()) {
+            ++connections;
+            s->close();
+        }
+    });
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    const QString html = qm::test::writeFile(tempPath(QStringLiteral("1body.html")),
+        QStringLiteral("<html><head><link rel=stylesheet href=\"%1/s.css\"><style>@import url(%1/i.css); p{background:url('%1/b.png')}</style></head>"
+                       "<body><p>Hello <b>there</b> <img src=\"%1/pic.png\" width=10> <img src='%1/p2.png'>"
+                       "<a href=\"%1/x\">link</a></p></body></html>").arg(base).toUtf8());
+    const QString rtf = qm::test::writeFile(tempPath(QStringLiteral("1body.rtf")),
+                                            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Plain {\\b Bold} text\\par}");
+    auto app = sharedWord();
+    Document d = app->Documents().Add();
+    type(d, cr(QStringLiteral("Start\n#RTFBody\n#HTMLBody\nEnd")));
+    Selection sel = app->Selection();
+    struct {
+        QString token, file, expect;
+    } cases[] = {{QStringLiteral("#RTFBody"), rtf, QStringLiteral("Plain Bold text")},
+                 {QStringLiteral("#HTMLBody"), html, QStringLiteral("Hello there")}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(sel.Find().Execute({.FindText = c.token, .MatchWildcards = false, .Wrap = wdFindContinue}));
+        ASSERT_EQ(sel.Text(), c.token);
+        sel.InsertFile(c.file);
+        sel.TypeBackspace();
+    }
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(connections, 0) << "the office fetched a remote reference";
+    const QString text = d.Content().Text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Start\rPlain Bold text\r"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Hello there"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("#RTFBody")));
+    EXPECT_FALSE(text.contains(QStringLiteral("#HTMLBody")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("End"))) << text.toStdString();
+    d.Close(false);
+}
+
+TEST(WordInsert, TemplateBelowATableContinuesIt)
+{
+    const QString tpl = makeTemplate(QStringLiteral("break Table.dotx"), [](Document& d) {
+        auto doc = unoDoc(d);
+        Reference<css::text::XTextTable> t(Reference<css::lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW)
+                                               ->createInstance(OU("com.sun.star.text.TextTable")), UNO_QUERY_THROW);
+        t->initialize(2, 2);
+        doc->getText()->insertTextContent(doc->getText()->getStart(), t.get(), false);
+        Reference<css::text::XText>(t->getCellByName(OU("A1")), UNO_QUERY_THROW)->setString(OU("#DayHeader"));
+        Reference<css::text::XText>(t->getCellByName(OU("A2")), UNO_QUERY_THROW)->setString(OU("#Subject"));
+        setProp(t->getCellByName(OU("A1")), "BackColor", sal_Int32(0xFFCC00));
+    });
+    auto app = sharedWord();
+    Document d = app->Documents().Add(tpl);
+    Table t = d.Tables()(1);
+    ASSERT_EQ(t.Rows().Count(), 2);
+    Selection sel = app->Selection();
+    t.Rows()(2).Select();
+    sel.GoTo(wdGoToLine, wdGoToNext, 1);
+    sel.InsertFile(tpl);
+    EXPECT_EQ(d.Tables().Count(), 1);
+    EXPECT_EQ(t.Rows().Count(), 4);
+    EXPECT_EQ(t.Cell(3, 1).Range().Text(), QStringLiteral("#DayHeader") + QChar(13) + QChar(7));
+    EXPECT_EQ(t.Cell(3, 1).Shading().BackgroundPatternColor(), 0x0000CCFF);
+    d.Close(false);
+}
+
+TEST(WordInsert, PictureAndHyperlinksAtPlaceholders)
+{
+    QImage img(40, 80, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    const QString pic = tempPath(QStringLiteral("ContactPicture.jpg"));
+    ASSERT_TRUE(img.save(pic, "JPG"));
+    auto app = sharedWord();
+    Document d = app->Documents().Add();
+    type(d, cr(QStringLiteral("Photo: #ContactPicture\nFiles: #AttachmentsLINK\nEnd")));
+    Selection sel = app->Selection();
+    ASSERT_TRUE(sel.Find().Execute({.FindText = QStringLiteral("#ContactPicture"), .Wrap = wdFindContinue}));
+    InlineShape shape = sel.InlineShapes().AddPicture(pic, false, true);
+    shape.setWidth(98.95);
+    shape.setHeight(108.85); // the aspect stays locked, as Word's does: the width follows
+    EXPECT_NEAR(shape.Height(), 108.85, 0.1);
+    EXPECT_NEAR(shape.Width(), 108.85 / 2, 0.1);
+    EXPECT_EQ(sel.InlineShapes().Count(), 1);
+    EXPECT_FALSE(d.Content().Text().contains(QStringLiteral("#ContactPicture")));
+
+    ASSERT_TRUE(sel.Find().Execute({.FindText = QStringLiteral("#AttachmentsLINK"), .Wrap = wdFindContinue}));
+    const QString folder = QDir::tempPath() + QStringLiteral("/att dir");
+    d.Hyperlinks().Add(sel.Range(), folder, {}, {}, QStringLiteral("a.pdf"));
+    sel.TypeParagraph();
+    d.Hyperlinks().Add(sel.Range(), folder + QStringLiteral("\\b.txt"), {}, {}, QStringLiteral("b.txt"));
+    sel.TypeParagraph();
+    EXPECT_EQ(d.Hyperlinks().Count(), 2);
+    EXPECT_EQ(d.Hyperlinks().Address(2), QUrl::fromLocalFile(folder + QStringLiteral("/b.txt")).toString(QUrl::FullyEncoded));
+    const QString text = d.Content().Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("Files: a.pdf\rb.txt\r\rEnd"))) << text.toStdString();
+    d.Close(false);
+}
+
+TEST(WordInsert, CopyAndPasteUseTheInstanceNotTheDesktop)
+{
+    auto app = sharedWord();
+    Document d = app->Documents().Add();
+    type(d, cr(QStringLiteral("<% #Name %>\nrest")));
+    Selection sel = app->Selection();
+    ASSERT_TRUE(sel.Find().Execute({.FindText = QStringLiteral("[^60]%*%[^62]"), .MatchWildcards = true, .Wrap = wdFindContinue}));
+    sel.MoveRight(wdCharacter, 1, wdExtend);
+    sel.Copy();
+    EXPECT_EQ(clipboard().text, cr(QStringLiteral("<% #Name %>\n")));
+    sel.PasteAndFormat(wdPasteDefault); // over itself: the point ends behind the block
+    sel.PasteAndFormat(wdPasteDefault);
+    EXPECT_EQ(d.Content().Text(), cr(QStringLiteral("<% #Name %>\n<% #Name %>\nrest")));
+    EXPECT_FALSE(clipboardData(QStringLiteral("text/richtext")).isEmpty());
+    d.Close(false);
+}
+
+TEST(WordPrint, PrintOutReachesTheDefaultQueue)
+{
+    cups_dest_t* dests = nullptr;
+    const int n = cupsGetDests(&dests);
+    cups_dest_t* def = cupsGetDest(nullptr, nullptr, n, dests);
+    const QString printer = def ? QString::fromUtf8(def->name) : QString();
+    cupsFreeDests(n, dests);
+    if (printer.isEmpty())
+        GTEST_SKIP() << "no CUPS default printer (start cupsd with a default queue to run this test)";
+    auto jobs = [] {
+        QProcess p;
+        p.start(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")});
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
+    };
+    const int before = jobs();
+    auto app = sharedWord();
+    Document d = app->Documents().Add();
+    type(d, QStringLiteral("Printed page"));
+    d.PrintOut();
+    EXPECT_EQ(app->BackgroundPrintingStatus(), 0);
+    QElapsedTimer t;
+    t.start();
+    while (jobs() <= before && t.elapsed() < 10000)
+        QThread::msleep(200);
+    EXPECT_GT(jobs(), before) << "no job reached " << printer.toStdString();
+    d.Close(false);
+}
