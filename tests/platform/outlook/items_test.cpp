@@ -307,3 +307,26 @@ TEST_F(ItemsTest, BodiesUseCrLfAndRtfIsBytes)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ItemsTest, LinksReachTheLinkedContacts)
+{
+    QString annaId;
+    {
+        Store store(root);
+        annaId = item(store, "Contacts", "Anna Berg")->entryId();
+    }
+    write("Journal/linked.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//test//EN\nBEGIN:VJOURNAL\nUID:j2\n"
+                                "DTSTAMP:20240301T080000Z\nDTSTART:20240306T090000\nSUMMARY:Visit\nX-QM-LINKS:" +
+                                    annaId.toLatin1() + ",DEADBEEF\nEND:VJOURNAL\nEND:VCALENDAR\n");
+    Store store(root);
+    const Variant links = item(store, "Journal", "Visit")->get(QStringLiteral("Links"));
+    ASSERT_EQ(links.get(QStringLiteral("Count")).toLong(), 1); // an unknown EntryID links nothing
+    const Variant contact = links.call(QStringLiteral("Item"), {1}).get(QStringLiteral("Item"));
+    EXPECT_EQ(contact.get(QStringLiteral("FullName")).toString(), "Anna Berg");
+    EXPECT_EQ(contact.get(QStringLiteral("Email1Address")).toString(), "anna@example.org");
+    EXPECT_EQ(item(store, "Journal", "C:\\docs\\call notes.txt")->get(QStringLiteral("Links")).get(QStringLiteral("Count")).toLong(), 0);
+}
+
+} // namespace
