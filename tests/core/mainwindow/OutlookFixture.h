@@ -26,6 +26,7 @@ protected:
     void TearDown() override
     {
         window.reset();
+        app::resetState();
         outlook::Application::shutdown();
         qunsetenv("QUILLMAR_STORE");
         qunsetenv("QUILLMAR_MAPI");

@@ -3,10 +3,13 @@
 
 #include "OutlookFixture.h"
 
+#include "app/Form2.h"
 #include "app/TextHelpers.h"
 #include "platform/automation/Locale.h"
 
+#include <QApplication>
 #include <QLocale>
+#include <QTimer>
 
 namespace qm::test {
 namespace {
@@ -17,7 +20,21 @@ QString shortDate(const QDate& d) { return automation::formatShortDate(d); }
 QString shortTime(int h, int m) { return QLocale::system().toString(QTime(h, m), QLocale::ShortFormat); }
 QString ddd(const QDate& d) { return QLocale::system().toString(d, QStringLiteral("ddd")); }
 
-class ItemListTest : public OutlookTest {};
+class ItemListTest : public OutlookTest {
+protected:
+    // The text of the small message window while it shows, seen from inside its wait.
+    QString noticeDuring(const std::function<void()>& f)
+    {
+        QString seen;
+        QTimer::singleShot(300, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<app::Form2*>(w); box && box->isVisible())
+                    seen = box->Label1->text();
+        });
+        f();
+        return seen;
+    }
+};
 
 TEST_F(ItemListTest, AppointmentsWithTheirColumnsKeysAndSortKeys)
 {
@@ -238,7 +255,7 @@ TEST_F(ItemListTest, NothingSelectedKeepsTheListAndItsCaption)
     ASSERT_EQ(window->List1->rowCount(), 1);
     select("Calendar", {});
     win::resetBeepCount();
-    window->Command1_Click();
+    EXPECT_EQ(noticeDuring([&] { window->Command1_Click(); }), QStringLiteral("Nichts markiert... "));
     EXPECT_EQ(win::beepCount(), 1);
     EXPECT_EQ(window->List1->rowCount(), 0);
     EXPECT_EQ(window->List1->columnCount(), 8); // the kind's columns stay
@@ -256,7 +273,7 @@ TEST_F(ItemListTest, AnUnsavedItemIsListedAfterTheNotice)
     ASSERT_FALSE(Variant(item).get(QStringLiteral("Saved")).toBool());
     pim()->openInspector(item);
     win::resetBeepCount();
-    window->Command1_Click();
+    EXPECT_EQ(noticeDuring([&] { window->Command1_Click(); }), QStringLiteral("Item nicht gespeichert!"));
     EXPECT_EQ(win::beepCount(), 1);
     EXPECT_EQ(column(5), (QStringList{"Standup, moved"}));
 
