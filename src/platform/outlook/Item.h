@@ -110,6 +110,8 @@ public:
 
     // For the folder: the file was replaced on disk; forget what was read.
     void reset();
+    // For the folder: the file got a new name (Maildir flags changed).
+    void relocate(const QString& path) { filePath_ = path; }
 
     struct Data;
 

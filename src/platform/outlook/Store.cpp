@@ -224,6 +224,9 @@ QList<ItemPtr> Folder::items()
 
 ItemsPtr Folder::itemsCollection()
 {
+    // A fresh Items sees what other programs did to the folder meanwhile.
+    if (listed_)
+        rescan();
     return std::make_shared<Items>(std::static_pointer_cast<Folder>(shared_from_this()));
 }
 
@@ -236,23 +239,46 @@ void Folder::rescan()
     auto self = std::static_pointer_cast<Folder>(shared_from_this());
     const QStringList files = itemFiles();
     QSet<QString> present(files.begin(), files.end());
-    // Files that went away (moved, deleted by another program).
+    // Files that went away, or got a new name: a Maildir flag change keeps the item.
+    QHash<QString, ItemPtr> gone;
     for (int i = items_.size() - 1; i >= 0; --i)
         if (!present.contains(items_[i]->filePath())) {
             byPath_.remove(items_[i]->filePath());
+            gone.insert(items_[i]->fileKey(), items_[i]);
             items_.removeAt(i);
         }
     QList<ItemPtr> added;
+    QList<ItemPtr> ordered;
     for (const QString& path : files) {
-        if (byPath_.contains(path))
+        if (ItemPtr known = byPath_.value(path)) {
+            // Changed in place by another program: read it again.
+            if (!known->isDirty() && QFileInfo(path).lastModified() != known->fileTime()) {
+                known->reset();
+                if (!known->ensureLoaded()) {
+                    byPath_.remove(path);
+                    continue;
+                }
+            }
+            ordered.append(known);
             continue;
+        }
         auto item = std::make_shared<Item>(self, guessKind(*this, path), path);
+        if (ItemPtr renamed = gone.take(item->fileKey())) {
+            renamed->relocate(path);
+            renamed->reset();
+            if (renamed->ensureLoaded()) {
+                byPath_.insert(path, renamed);
+                ordered.append(renamed);
+            }
+            continue;
+        }
         if (!item->ensureLoaded())
             continue;
-        items_.append(item);
         byPath_.insert(path, item);
+        ordered.append(item);
         added.append(item);
     }
+    items_ = ordered;
     for (const auto& item : added)
         itemAdd_.raise(QStringLiteral("ItemAdd"), {Variant(item)});
 }

@@ -230,3 +230,37 @@ TEST_F(StoreTest, FirstStartCopiesTheSampleStore)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StoreTest, AFreshItemsSeesChangesByOtherPrograms)
+{
+    auto app = startApp(false);
+    auto inbox = app->store().defaultFolder(defaultFolder::Inbox);
+    const Variant first = Variant(inbox).get(QStringLiteral("Items"));
+    ASSERT_EQ(first.get(QStringLiteral("Count")).toLong(), 3);
+    int added = 0;
+    auto c = first.toObject()->advise(QStringLiteral("ItemAdd"), [&](const qm::automation::Args&) { ++added; });
+    auto invoice = item(app->store(), "Inbox", "Invoice");
+    const QString id = invoice->entryId();
+    // A reader marks the mail answered (a new name), another rewrites the newsletter in place.
+    ASSERT_TRUE(QFile::rename(invoice->filePath(), root + "/Inbox/cur/1709650000.1.host:2,RS"));
+    auto news = item(app->store(), "Inbox", "Newsletter");
+    {
+        QFile f(news->filePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("From: News <news@example.org>\r\nSubject: Newsletter (corrected)\r\nDate: Wed, 6 Mar 2024 09:00:00 +0100\r\n\r\nx\r\n");
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    }
+    const Variant second = Variant(inbox).get(QStringLiteral("Items"));
+    QStringList subjects;
+    for (const Variant& v : second.toObject()->enumerate())
+        subjects << v.get(QStringLiteral("Subject")).toString();
+    EXPECT_EQ(subjects, QStringList({"Invoice", "Newsletter (corrected)", "Undeliverable: Hello"}));
+    EXPECT_EQ(second.call(QStringLiteral("Item"), {1}).get(QStringLiteral("EntryID")).toString(), id);
+    EXPECT_EQ(added, 0);
+}
+
+} // namespace
