@@ -318,6 +318,18 @@ TEST_F(ExcelTest, ValuesAndCellFormats)
     ws.Cells(2, 1).setValue(Variant(7.25));
     EXPECT_DOUBLE_EQ(ws.Cells(2, 1).Value().toDouble(), 7.25);
 
+    // A block: every cell, also beyond what was used so far; an empty value clears it.
+    auto rows = ws.Rows(QStringLiteral("30:31"));
+    rows.setValue(QStringLiteral("x"));
+    EXPECT_EQ(text(ws.Cells(30, 1)), QStringLiteral("x"));
+    EXPECT_EQ(text(ws.Cells(31, 50)), QStringLiteral("x"));
+    rows.setValue(Variant());
+    EXPECT_TRUE(ws.Cells(31, 50).Value().isEmpty());
+    const auto used = ws.UsedRange();
+    EXPECT_LT(used.Row() + used.Rows().Count() - 1, 30) << "the cleared rows still count as used";
+    ws.Rows(QStringLiteral("30:30")).setValue(QStringLiteral("01234"));
+    EXPECT_EQ(ws.Cells(30, 7).Value().kind(), qm::automation::VarKind::String);
+
     auto cell = ws.Cells(3, 2);
     cell.Font().setName(QStringLiteral("DejaVu Serif"));
     cell.Font().setSize(14);

@@ -28,6 +28,9 @@
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/sheet/CellDeleteMode.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/sheet/CellInsertMode.hpp>
 #include <com/sun/star/sheet/FormulaResult.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
@@ -672,15 +675,49 @@ void Range::setValue(const Variant& v)
 {
     const auto& r = Access::of(*this);
     office(QStringLiteral("Range.Value"), [&] {
-        const long cells = long(r.addr.EndRow - r.addr.StartRow + 1)
-                         * long(r.addr.EndColumn - r.addr.StartColumn + 1);
+        const qint64 cells = qint64(r.addr.EndRow - r.addr.StartRow + 1)
+                           * qint64(r.addr.EndColumn - r.addr.StartColumn + 1);
         if (cells == 1) {
             setCellValue(firstCell(r), v);
             return;
         }
-        // A block: only its used part can hold something to overwrite, but an empty value clears
-        // it and any other value fills every cell, as far as the used area reaches.
-        forEachCell(r, [&](const Reference<table::XCell>& c, sal_Int32, sal_Int32) { setCellValue(c, v); });
+        const bool clear = v.isEmpty() || v.isNull()
+                        || (v.kind() == automation::VarKind::String && v.toString().isEmpty());
+        if (clear) {
+            Reference<sheet::XSheetOperation> op(cellRange(r), UNO_QUERY_THROW);
+            op->clearContents(sheet::CellFlags::VALUE | sheet::CellFlags::DATETIME
+                              | sheet::CellFlags::STRING | sheet::CellFlags::FORMULA);
+            return;
+        }
+        constexpr qint64 maxCells = 1000000;
+        if (cells > maxCells)
+            fail(QStringLiteral("Value: %1 cells are too many to fill").arg(cells));
+        // One call for the block, not one per cell.
+        Any one;
+        switch (v.kind()) {
+        case automation::VarKind::Bool:
+        case automation::VarKind::Long:
+        case automation::VarKind::LongLong:
+        case automation::VarKind::Double:
+        case automation::VarKind::Currency:
+            one <<= v.toDouble();
+            break;
+        default:
+            if (auto d = asNumber(v.toString()))
+                one <<= *d;
+            else
+                one <<= toOU(v.toString());
+        }
+        const sal_Int32 h = r.addr.EndRow - r.addr.StartRow + 1;
+        const sal_Int32 w = r.addr.EndColumn - r.addr.StartColumn + 1;
+        Sequence<Any> row(w);
+        for (sal_Int32 c = 0; c < w; ++c)
+            row.getArray()[c] = one;
+        Sequence<Sequence<Any>> data(h);
+        for (sal_Int32 i = 0; i < h; ++i)
+            data.getArray()[i] = row;
+        Reference<sheet::XCellRangeData> cr(cellRange(r), UNO_QUERY_THROW);
+        cr->setDataArray(data);
     });
 }
 
