@@ -13,13 +13,14 @@ set -euo pipefail
 conf=/etc/cups/cups-pdf.conf
 ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
 
+# Without root or the packages nothing can be set up; the print tests then skip and say why.
 if [ "$(id -u)" -ne 0 ]; then
-  echo "cups-setup: needs root" >&2
-  exit 1
+  echo "cups-setup: not root, print queue not set up" >&2
+  exit 0
 fi
 if ! command -v cupsd >/dev/null || [ ! -f "$ppd" ]; then
-  echo "cups-setup: cups or printer-driver-cups-pdf missing" >&2
-  exit 1
+  echo "cups-setup: cups or printer-driver-cups-pdf missing, print queue not set up" >&2
+  exit 0
 fi
 
 # Sets "key value" in cups-pdf.conf, replacing an active or commented-out line of that key.
