@@ -6,12 +6,14 @@
 #include "app/Settings.h"
 #include "app/TextHelpers.h"
 #include "merge/PrintRun.h"
+#include "printers/SampleTemplates.h"
 #include "app/SharedState.h"
 #include "platform/automation/CreateObject.h"
 #include "platform/automation/Resume.h"
 #include "platform/win/Events.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSysInfo>
 
 namespace qm::app {
@@ -87,8 +89,11 @@ void Form1::Form_Load()
     settings.TemplateDir = common + QStringLiteral("Quillmar/");
     settings.LangIniPath = settings.TemplateDir + QStringLiteral("Quillmar.ini");
     // A folder that cannot be resolved leaves the paths as they are; nothing is made elsewhere.
-    if (!common.isEmpty())
-        QDir().mkpath(settings.TemplateDir);
+    if (!common.isEmpty() && !QFileInfo::exists(settings.TemplateDir)) {
+        // A new template folder starts with the templates that travel with the program.
+        if (QDir().mkpath(settings.TemplateDir))
+            printers::InstallSampleTemplates(settings.TemplateDir);
+    }
     const QString appData = GetSpecialFolder(Csidl::AppData);
     const QString userDir = appData + QStringLiteral("Quillmar");
     if (!appData.isEmpty())
