@@ -394,12 +394,9 @@ void FillBody(const Variant& item, std::int32_t docMode, const QString& prefix, 
                         long lineRule = 0;
                         const bool gotSpace = resume([&] { spaceAfter = sel.ParagraphFormat().SpaceAfter(); }).ok();
                         const bool gotRule = resume([&] { lineRule = sel.ParagraphFormat().LineSpacingRule(); }).ok();
-                        // As for HTML: no backspace when the content ended inside the paragraph.
                         const long before = resume([&] { return sel.Start(); }).valueOr(-1);
                         resume([&] { sel.InsertFile(file, QString(), false, false, false); });
-                        const long after = resume([&] { return sel.Start(); }).valueOr(-1);
-                        if (before < 0 || after > before)
-                            resume([&] { sel.TypeBackspace(); });
+                        RemoveEndingParagraphMark(sel, before);
                         if (gotSpace)
                             resume([&] { sel.ParagraphFormat().setSpaceAfter(spaceAfter); });
                         if (gotRule)

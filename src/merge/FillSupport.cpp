@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "platform/automation/Locale.h"
+#include "platform/automation/Resume.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,20 @@ QString ValueText(const automation::Variant& v)
     }
     default: return v.toString();
     }
+}
+
+void RemoveEndingParagraphMark(office::word::Selection& sel, long before)
+{
+    using automation::resume;
+    const long at = resume([&] { return sel.Start(); }).valueOr(-1);
+    if (at < 0 || (before >= 0 && at <= before) || at == 0)
+        return;
+    if (resume([&] { sel.setStart(at - 1); }).failed())
+        return;
+    if (resume([&] { return sel.Text(); }).value() == QString(QChar(13)))
+        resume([&] { sel.Delete(office::word::wdCharacter, 1); });
+    else
+        resume([&] { sel.setStart(at); });
 }
 
 QString PrivateTempFolder()

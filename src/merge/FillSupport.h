@@ -4,6 +4,7 @@
 // regional settings, and private temporary files for the content the office inserts.
 
 #include "platform/automation/Variant.h"
+#include "platform/office/word/Word.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -30,6 +31,11 @@ QString PrivateTempFolder();
 // deleted first) with owner-only access, never through a link. Returns the path, or "" when
 // the file could not be written.
 QString WritePrivateTempFile(const QString& name, const QByteArray& bytes);
+
+// After a file was inserted at the selection: takes away the paragraph mark that ends the
+// inserted content. Only a paragraph mark right before the selection goes, and only when the
+// selection moved on from `before`, so content that ended inside its paragraph loses nothing.
+void RemoveEndingParagraphMark(office::word::Selection& sel, long before);
 
 // Every occurrence of `what` replaced, case-sensitively (the RTF and HTML reworks are plain text
 // replacements).

@@ -53,7 +53,9 @@ QStringList PointInlinePicturesAtCopies(QString& html, const QList<QPair<QString
             ++n;
         path = usedName(n);
         used << path;
-        const QString url = QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded());
+        // "file:" and the absolute path: a file address that the office's filter of remote
+        // references lets through.
+        const QString url = QStringLiteral("file:") + QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()).mid(7);
         html.replace(src + contentId, QStringLiteral("src=\"") + url, Qt::CaseSensitive);
     }
     return used;
@@ -112,13 +114,9 @@ bool InsertHtmlAtPlaceholder(const QString& placeholder, QString html, const QSt
             f.Execute();
             if (sel.Text() != placeholder)
                 return;
-            // The backspace takes the paragraph mark that ends the inserted content; when the
-            // selection did not move on, the content ended inside the paragraph and has none.
             const long before = resume([&] { return sel.Start(); }).valueOr(-1);
             resume([&] { sel.InsertFile(file, QString(), false, false, false); });
-            const long after = resume([&] { return sel.Start(); }).valueOr(-1);
-            if (before < 0 || after > before)
-                resume([&] { sel.TypeBackspace(); });
+            merge::RemoveEndingParagraphMark(sel, before);
             result = true;
             for (const QString& p : used)
                 for (int i = 1; i < run.PendingAttachments.size(); ++i)

@@ -208,8 +208,8 @@ TEST(HtmlInsertion, InlinePicturesPointAtTheSavedCopiesWithRepeatNumbers)
     const QString first = folder + QStringLiteral("/20120302-1405_image001.png");
     const QString second = folder + QStringLiteral("/20120302-1405_2image001.png");
     EXPECT_EQ(used, (QStringList{first, second}));
-    EXPECT_TRUE(html.contains(QStringLiteral("src=\"file://") + first + QLatin1Char('"')));
-    EXPECT_TRUE(html.contains(QStringLiteral("src=\"file://") + second + QLatin1Char('"')));
+    EXPECT_TRUE(html.contains(QStringLiteral("src=\"file:") + first + QLatin1Char('"')));
+    EXPECT_TRUE(html.contains(QStringLiteral("src=\"file:") + second + QLatin1Char('"')));
     EXPECT_TRUE(html.contains(QStringLiteral("src=\"cid:gone\"")));
 }
 
