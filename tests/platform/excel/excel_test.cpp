@@ -605,7 +605,15 @@ TEST_F(ExcelTest, PasteOfABodyCopiedInAnotherInstance)
     EXPECT_EQ(text(ws.Cells(1, 1)), QStringLiteral("above"));
     EXPECT_EQ(app().ActiveCell().Row(), 2) << "the selection stays where it was";
 
+    // The copy's instance gone: the paste fails, this instance carries on.
     writer->quit();
+    try {
+        ws.Paste();
+        ADD_FAILURE() << "pasted from an instance that has gone";
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.number(), xl::xlErrMethodFailed) << e.description().toStdString();
+    }
+    EXPECT_EQ(text(ws.Cells(1, 1)), QStringLiteral("above"));
     qm::office::clipboard() = {};
     // Nothing copied: a clear error the caller can pass over.
     try {

@@ -1322,6 +1322,8 @@ void Worksheet::Paste()
     Reference<css::datatransfer::XTransferable> t(clipboard().transferable, UNO_QUERY);
     if (!t.is())
         fail(QStringLiteral("Paste method of Worksheet class failed: nothing has been copied"));
+    if (auto from = clipboard().source.lock(); from && !from->alive())
+        fail(QStringLiteral("Paste method of Worksheet class failed: the copy's instance has gone"));
     office(QStringLiteral("Worksheet.Paste"), [&] {
         RangeState at{b_, address(sheet_, b_->activeRow, b_->activeColumn, b_->activeRow, b_->activeColumn),
                       Kind::Cells};
