@@ -7,6 +7,7 @@
 
 #include <QBitArray>
 #include <QFile>
+#include <QTimeZone>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -243,7 +244,9 @@ QList<ItemPtr> expandOccurrences(const ItemPtr& master, const QDateTime& from, c
     QList<QDateTime> times;
     auto* rec = ev->recurrence();
     if (hi.isValid()) {
-        times = rec->timesInInterval(lo.addSecs(-len), hi);
+        // In the series' own zone, so that the library compares without local-time lookups.
+        const QTimeZone zone = ev->dtStart().timeSpec() == Qt::TimeZone ? ev->dtStart().timeZone() : QTimeZone::systemTimeZone();
+        times = rec->timesInInterval(lo.addSecs(-len).toTimeZone(zone), hi.toTimeZone(zone));
     } else {
         QDateTime t = rec->getNextDateTime(ev->dtStart().addSecs(-1));
         while (t.isValid() && times.size() < kCap) {
@@ -252,16 +255,17 @@ QList<ItemPtr> expandOccurrences(const ItemPtr& master, const QDateTime& from, c
         }
     }
     for (const QDateTime& t : times) {
-        if (exceptions.contains(t.toUTC()))
+        if (!exceptions.isEmpty() && exceptions.contains(t.toUTC()))
             continue;
-        const qint64 s = wallKey(localTime(t, allDay));
+        const QDateTime start = localTime(t, allDay);
+        const qint64 s = wallKey(start);
         const qint64 e = s + len * 1000;
         // Overlap with the window, as "Start <= to and End > from" asks.
         if (from.isValid() && e <= wallKey(from) && !(len == 0 && s >= wallKey(from)))
             continue;
         if (hi.isValid() && s > wallKey(hi))
             continue;
-        out.append(Item::occurrence(master, t, nullptr));
+        out.append(Item::occurrence(master, t, start, start.addSecs(len)));
     }
     for (auto it = exceptions.cbegin(); it != exceptions.cend(); ++it) {
         auto occ = Item::occurrence(master, it.value()->recurrenceId(), it.value());
@@ -333,16 +337,22 @@ QList<ItemPtr> Items::list()
     QList<ItemPtr> base = folder_->items();
     QList<ItemPtr> out;
     QDateTime from, to;
-    if (filter_)
-        filter_->window(&from, &to);
+    if (!filters_.isEmpty())
+        filters_.first().window(&from, &to);
+    auto passes = [this](Item& item) {
+        for (const auto& f : filters_)
+            if (!f.matches(item))
+                return false;
+        return true;
+    };
     for (const auto& item : base) {
         if (includeRecurrences_ && item->kind() == Kind::Appointment && item->incidence()->recurs()) {
             for (const auto& occ : expandOccurrences(item, from, to))
-                if (!filter_ || filter_->matches(*occ))
+                if (passes(*occ))
                     out.append(occ);
             continue;
         }
-        if (!filter_ || filter_->matches(*item))
+        if (passes(*item))
             out.append(item);
     }
     sortList(out);
@@ -380,7 +390,8 @@ Variant Items::get(const QString& member, const Args& args)
         auto r = std::make_shared<Items>(folder_);
         r->sortKey_ = sortKey_;
         r->includeRecurrences_ = includeRecurrences_;
-        r->filter_ = Filter::parse(automation::arg(args, 0).toString());
+        r->filters_ = filters_;
+        r->filters_.append(Filter::parse(automation::arg(args, 0).toString()));
         return Variant(std::static_pointer_cast<automation::Object>(r));
     }
     if (m == QLatin1String("add")) {

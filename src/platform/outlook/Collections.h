@@ -75,7 +75,7 @@ private:
     FolderPtr folder_;
     QString sortKey_;
     bool includeRecurrences_ = false;
-    std::optional<Filter> filter_;
+    QList<Filter> filters_; // a Restrict of a Restrict must pass both
     std::optional<QList<ItemPtr>> cache_;
 };
 

@@ -281,6 +281,18 @@ ItemPtr Item::occurrence(const ItemPtr& master, const QDateTime& originalStart, 
     return item;
 }
 
+ItemPtr Item::occurrence(const ItemPtr& master, const QDateTime& originalStart, const QDateTime& start,
+                         const QDateTime& end)
+{
+    auto item = std::make_shared<Item>(master->folder(), Kind::Appointment, master->filePath());
+    item->master_ = master;
+    item->occOriginal_ = originalStart;
+    item->data_ = std::make_shared<Data>(master->data());
+    item->occStart_ = start;
+    item->occEnd_ = end;
+    return item;
+}
+
 FolderPtr Item::folder() const { return folder_.lock(); }
 
 Item::Data& Item::data() const
@@ -388,7 +400,8 @@ bool Item::ensureLoaded() const
         d.ok = true;
         return true;
     }
-    d.cal.reset(new KCalendarCore::MemoryCalendar(QTimeZone::systemTimeZone()));
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    d.cal.reset(new KCalendarCore::MemoryCalendar(zone));
     KCalendarCore::ICalFormat fmt;
     if (!bytes.contains("END:VCALENDAR") || !fmt.fromRawString(d.cal, bytes)) {
         complain(filePath_, "not an iCalendar file");

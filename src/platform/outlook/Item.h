@@ -49,6 +49,9 @@ public:
     // overriding component, or null for a plain occurrence.
     static ItemPtr occurrence(const ItemPtr& master, const QDateTime& originalStart,
                               const KCalendarCore::Incidence::Ptr& exception);
+    // A plain occurrence whose local start and end the caller has worked out already.
+    static ItemPtr occurrence(const ItemPtr& master, const QDateTime& originalStart, const QDateTime& start,
+                              const QDateTime& end);
 
     QString typeName() const override;
     automation::Variant get(const QString& member, const automation::Args& args = {}) override;

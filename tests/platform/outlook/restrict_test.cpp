@@ -126,6 +126,13 @@ TEST_F(RestrictTest, EachFindAndMonitorFilter)
     EXPECT_EQ(restricted("Tasks", "[DueDate]", true,
                          fill("[DueDate]<='@2' and [DueDate]>='@1'", D(QDate(2024, 3, 10)), D(QDate(2024, 3, 10)))),
               QStringList({"Report"}));
+    {
+        // A restriction of a restriction keeps both conditions.
+        const Variant tasks = Variant(store.folderByPath("Tasks")->itemsCollection());
+        const Variant due = tasks.call(QStringLiteral("Restrict"), {fill("[DueDate]<='@1'", D(QDate(2024, 3, 31)))});
+        EXPECT_EQ(subjects(due.call(QStringLiteral("Restrict"), {QStringLiteral("[PercentComplete]=50")})), QStringList({"Report"}));
+        EXPECT_EQ(due.get(QStringLiteral("Count")).toLong(), 2);
+    }
     EXPECT_EQ(restricted("Notes", "[CreationTime]", false,
                          fill("[CreationTime]<='@2' and [CreationTime]>='@1'", F(at(2024, 3, 1)), F(at(2024, 3, 31, 23, 59)))),
               QStringList({"Buy milk"}));
