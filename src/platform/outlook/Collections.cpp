@@ -164,6 +164,8 @@ bool termMatches(Item& item, const Filter::Term& t)
     } catch (const automation::AutomationError&) {
         return false; // an item without the field does not match
     }
+    if (v.isEmpty())
+        return false;
     if (t.isNumber) {
         if (!v.isNumeric())
             return false;
@@ -397,7 +399,7 @@ Variant Items::get(const QString& member, const Args& args)
     if (m == QLatin1String("add")) {
         Kind k = kindOfDefaultItemType(folder_->defaultItemType());
         const Variant a = automation::arg(args, 0);
-        if (a.isNumeric())
+        if (!a.isEmpty() && a.isNumeric())
             k = kindOfDefaultItemType(a.toLong());
         return Variant(Item::createNew(folder_, k));
     }

@@ -126,6 +126,32 @@ TEST_F(StoreTest, AddSaveInDraftsAndReadBack)
     EXPECT_EQ(errorOf([&] { back->get(QStringLiteral("ReceivedTime")); }), 438);
     EXPECT_EQ(back->entryId(), mail.get(QStringLiteral("EntryID")).toString());
 
+    // New items of the other kinds land in their folders as iCalendar and vCard files.
+    const Variant ns = Variant(app).get(QStringLiteral("Session"));
+    const Variant appt = ns.call(QStringLiteral("GetDefaultFolder"), {9}).get(QStringLiteral("Items")).call(QStringLiteral("Add"));
+    EXPECT_EQ(appt.typeName(), "AppointmentItem");
+    appt.set(QStringLiteral("Subject"), QStringLiteral("Lunch"));
+    appt.set(QStringLiteral("Start"), at(2024, 5, 2, 12, 30));
+    appt.set(QStringLiteral("End"), at(2024, 5, 2, 13, 15));
+    appt.call(QStringLiteral("Save"));
+    const Variant contact = ns.call(QStringLiteral("GetDefaultFolder"), {10}).get(QStringLiteral("Items")).call(QStringLiteral("Add"));
+    EXPECT_EQ(contact.typeName(), "ContactItem");
+    contact.set(QStringLiteral("FullName"), QStringLiteral("Cleo Wu"));
+    contact.set(QStringLiteral("Email1Address"), QStringLiteral("cleo@example.org"));
+    contact.call(QStringLiteral("Save"));
+    {
+        Store fresh(root);
+        auto lunch = item(fresh, "Calendar", "Lunch");
+        ASSERT_TRUE(lunch);
+        EXPECT_TRUE(lunch->filePath().endsWith(".ics"));
+        EXPECT_EQ(lunch->get(QStringLiteral("Start")).toDate(), at(2024, 5, 2, 12, 30));
+        EXPECT_EQ(lunch->get(QStringLiteral("Duration")).toLong(), 45);
+        auto cleo = item(fresh, "Contacts", "Cleo Wu");
+        ASSERT_TRUE(cleo);
+        EXPECT_TRUE(cleo->filePath().endsWith(".vcf"));
+        EXPECT_EQ(cleo->get(QStringLiteral("Email1Address")).toString(), "cleo@example.org");
+    }
+
     // An appointment saved after an edit keeps its other fields and its exceptions.
     auto series = item(app->store(), "Calendar", "Standup");
     series->set(QStringLiteral("Subject"), QStringLiteral("Daily standup"));
