@@ -1,5 +1,6 @@
 #include "platform/automation/CreateObject.h"
 #include "platform/office/excel/Excel.h"
+#include "platform/office/word/Word.h"
 #include "platform/spooler/Spooler.h"
 #include "support/TestEnv.h"
 
@@ -644,4 +645,37 @@ TEST_F(ExcelTest, AKilledInstanceGivesAnErrorNotAHang)
     EXPECT_THROW(own->Workbooks().Add(), AutomationError);
     own->Quit(); // must not hang or raise on a dead instance
     EXPECT_LT(t.elapsed(), 20000);
+}
+
+// The body route of the merge: an RTF body through the auxiliary document instance and its copy,
+// pasted at the body's cell.
+TEST_F(ExcelTest, RtfBodyThroughTheDocumentInstanceLandsAtTheCell)
+{
+    namespace wd = qm::office::word;
+    const QString rtf = qm::test::writeFile(QDir::tempPath() + QStringLiteral("/1body.rtf"),
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\\pard\\f0\\fs20 "
+        "{\\b Meeting} notes\\par second paragraph\\par}");
+    auto word = wd::Application::create();
+    auto doc = word->Documents().Add();
+    word->Selection().InsertFile(rtf);
+    word->Selection().TypeBackspace();
+    word->Selection().WholeStory();
+    word->Selection().Copy();
+
+    auto ws = app().Workbooks().Add().ActiveSheet();
+    ws.Cells(1, 1).setValue(QStringLiteral("#RTFBody"));
+    auto found = ws.Rows(QStringLiteral("1:1")).Find({QStringLiteral("#RTFBody"), xl::xlValues, xl::xlWhole});
+    ASSERT_TRUE(found.has_value());
+    found->setValue(QString());
+    found->Select();
+    ws.Paste();
+
+    QString pasted;
+    for (int r = 1; r <= 3; ++r)
+        pasted += ws.Cells(r, 1).Text() + QLatin1Char('|');
+    EXPECT_TRUE(pasted.startsWith(QStringLiteral("Meeting notes"))) << pasted.toStdString();
+    EXPECT_TRUE(pasted.contains(QStringLiteral("second paragraph"))) << pasted.toStdString();
+    EXPECT_FALSE(pasted.contains(QStringLiteral("rtf1"))) << "pasted as RTF source";
+    doc.Close(false);
+    word->Quit();
 }
