@@ -23,7 +23,10 @@ int compareText(const QString& a, const QString& b) { return a.compare(b, Qt::Ca
 int twipsToPixels(int twips, const QWidget* w)
 {
     const int dpi = w ? w->logicalDpiX() : 96;
-    return (twips * dpi + 720) / 1440;
+    // The widths were laid out for a small dialog font of about five pixels a character at 96 dpi;
+    // a wider font widens the window's scale with it, so the columns still show their texts.
+    const double fontScale = w ? std::max(1.0, w->fontMetrics().averageCharWidth() * 96.0 / (5.0 * dpi)) : 1.0;
+    return int(twips * dpi * fontScale / 1440.0 + 0.5);
 }
 
 ListRow::ListRow(const QString& key) { setData(0, KeyRole, key); }
