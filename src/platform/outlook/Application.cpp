@@ -499,7 +499,7 @@ void Explorer::fillTable()
 {
     if (window_)
         window_->setWindowTitle(caption());
-    if (!table_)
+    if (!window_ || !table_)
         return;
     const QSignalBlocker block(table_);
     table_->clearContents();
@@ -559,7 +559,7 @@ void Explorer::setSelectedRows(const QList<int>& rows, bool raiseEvent)
         if (r >= 0 && r < rows_.size() && !selectedRows_.contains(r))
             selectedRows_.append(r);
     std::sort(selectedRows_.begin(), selectedRows_.end());
-    if (table_) {
+    if (window_ && table_) {
         const QSignalBlocker block(table_);
         table_->clearSelection();
         for (int r : selectedRows_)
@@ -572,6 +572,8 @@ void Explorer::setSelectedRows(const QList<int>& rows, bool raiseEvent)
 
 void Explorer::selectionChangedByUser()
 {
+    if (!window_ || !table_)
+        return;
     selectedRows_.clear();
     for (const auto& idx : table_->selectionModel()->selectedRows())
         selectedRows_.append(idx.row());
