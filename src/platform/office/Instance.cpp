@@ -103,6 +103,15 @@ void killLiveGroups()
     QMutexLocker lock(&groupsMutex());
     for (pid_t g : liveGroups())
         ::kill(-g, SIGKILL);
+    // Wait for them to go, so that nothing of ours is seen running once the program has ended.
+    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + 3000;
+    for (pid_t g : liveGroups()) {
+        while (Instance::groupRunning(g) && QDateTime::currentMSecsSinceEpoch() < deadline) {
+            while (::waitpid(-g, nullptr, WNOHANG) > 0) {
+            }
+            QThread::msleep(20);
+        }
+    }
     liveGroups().clear();
 }
 void track(pid_t g, bool on)
@@ -244,7 +253,7 @@ Reference<css::lang::XComponent> Instance::load(const QString& pathOrUrl, const 
     Reference<css::lang::XComponent> doc;
     try {
         Sequence<css::beans::PropertyValue> args = props({
-            prop("Hidden", Any(o.hidden || headless_)),
+            prop("Hidden", Any(o.hidden)),
             prop("AsTemplate", Any(o.asTemplate)),
             prop("ReadOnly", Any(o.readOnly)),
             prop("MacroExecutionMode", Any(o.allowMacros ? css::document::MacroExecMode::ALWAYS_EXECUTE_NO_WARN

@@ -52,11 +52,6 @@ Document tableDocument(int templateRows = 2)
     return d;
 }
 
-QString fileText(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 } // namespace
 

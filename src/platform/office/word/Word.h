@@ -48,8 +48,6 @@ class InlineShape;
 class InlineShapes;
 class StoryRanges;
 
-// The handles share their internals with each other and with the implementation only.
-#define QM_WORD_FRIENDS friend class Application; friend class Document; friend class Documents; friend class Selection; friend class Range; friend class Find; friend class Font; friend class Shading; friend class ParagraphFormat; friend class Paragraphs; friend class Border; friend class Cell; friend class Cells; friend class Row; friend class Rows; friend class Columns; friend class Table; friend class Tables; friend class Bookmark; friend class Bookmarks; friend class Hyperlinks; friend class InlineShape; friend class InlineShapes; friend class StoryRanges; friend struct detail::AppState; friend struct detail::DocState; friend struct detail::FindScope; friend struct detail::RangeRef;
 
 struct Replacement {
     QString Text;
@@ -58,16 +56,16 @@ struct Replacement {
 
 // The arguments of Find.Execute; unset ones take the Find object's properties.
 struct FindArgs {
-    std::optional<QString> FindText;
-    std::optional<bool> MatchCase;
-    std::optional<bool> MatchWholeWord;
-    std::optional<bool> MatchWildcards;
-    std::optional<bool> MatchSoundsLike;
-    std::optional<bool> MatchAllWordForms;
-    std::optional<bool> Forward;
-    std::optional<long> Wrap;
-    std::optional<bool> Format;
-    std::optional<QString> ReplaceWith;
+    std::optional<QString> FindText = std::nullopt;
+    std::optional<bool> MatchCase = std::nullopt;
+    std::optional<bool> MatchWholeWord = std::nullopt;
+    std::optional<bool> MatchWildcards = std::nullopt;
+    std::optional<bool> MatchSoundsLike = std::nullopt;
+    std::optional<bool> MatchAllWordForms = std::nullopt;
+    std::optional<bool> Forward = std::nullopt;
+    std::optional<long> Wrap = std::nullopt;
+    std::optional<bool> Format = std::nullopt;
+    std::optional<QString> ReplaceWith = std::nullopt;
     long Replace = wdReplaceNone;
 };
 
@@ -90,7 +88,34 @@ public:
     bool Execute(const FindArgs& args = {});
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::FindScope> scope_;
 };
 
@@ -106,7 +131,34 @@ public:
     void setItalic(bool v);
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::RangeRef> r_;
 };
 
@@ -120,7 +172,34 @@ public:
     void setTexture(long v);
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::RangeRef> r_;
 };
 
@@ -135,7 +214,34 @@ public:
     word::Shading Shading() const;
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::RangeRef> r_;
 };
 
@@ -144,7 +250,34 @@ public:
     long Count() const;
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::RangeRef> r_;
 };
 
@@ -163,7 +296,34 @@ public:
     void Select();
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::RangeRef> r_;
     std::shared_ptr<word::Find> find_;
 };
@@ -178,7 +338,34 @@ public:
     void setColor(long bgr);
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::RangeRef> r_;
     long side_ = wdBorderTop;
 };
@@ -192,7 +379,34 @@ public:
     word::Range Range() const;
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::RangeRef> r_;
 };
 
@@ -206,7 +420,34 @@ public:
     word::Border Borders(long side) const;
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::RangeRef> r_;
 };
 
@@ -218,7 +459,34 @@ public:
     word::Range Range() const;
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::RangeRef> r_;
 };
 
@@ -229,7 +497,34 @@ public:
     Row operator()(long i) const { return Item(i); }
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::RangeRef> r_;
 };
 
@@ -238,7 +533,34 @@ public:
     long Count() const;
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::RangeRef> r_;
 };
 
@@ -258,7 +580,34 @@ public:
     void setRightPadding(double pt);
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::RangeRef> r_;
 };
 
@@ -269,7 +618,34 @@ public:
     Table operator()(long i) const { return Item(i); }
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::DocState> d_;
 };
 
@@ -280,7 +656,34 @@ public:
     void Delete();
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::DocState> d_;
     QString name_;
 };
@@ -295,7 +698,34 @@ public:
     bool ShowHidden = false;
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::DocState> d_;
 };
 
@@ -310,7 +740,34 @@ public:
     QString Address(long i) const;
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::DocState> d_;
 };
 
@@ -324,7 +781,34 @@ public:
     void setLockAspectRatio(bool v) { lockAspect_ = v; }
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::DocState> d_;
     Reference<css::uno::XInterface> shape_;
     bool lockAspect_ = true;
@@ -337,7 +821,34 @@ public:
     long Count() const;
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::DocState> d_;
 };
 
@@ -350,7 +861,34 @@ public:
     QList<word::Range> all() const;
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::DocState> d_;
 };
 
@@ -392,7 +930,34 @@ public:
     word::InlineShapes InlineShapes() const;
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Documents;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::DocState> d_;
 };
 
@@ -421,7 +986,34 @@ public:
     Reference<css::lang::XComponent> component() const;
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Documents;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::DocState> d_;
 };
 
@@ -434,7 +1026,34 @@ public:
     Document Item(long i) const;
 
 private:
-    QM_WORD_FRIENDS
+    // The handles share their internals with each other and with the implementation only.
+    friend class Application;
+    friend class Document;
+    friend class Selection;
+    friend class Range;
+    friend class Find;
+    friend class Font;
+    friend class Shading;
+    friend class ParagraphFormat;
+    friend class Paragraphs;
+    friend class Border;
+    friend class Cell;
+    friend class Cells;
+    friend class Row;
+    friend class Rows;
+    friend class Columns;
+    friend class Table;
+    friend class Tables;
+    friend class Bookmark;
+    friend class Bookmarks;
+    friend class Hyperlinks;
+    friend class InlineShape;
+    friend class InlineShapes;
+    friend class StoryRanges;
+    friend struct detail::AppState;
+    friend struct detail::DocState;
+    friend struct detail::FindScope;
+    friend struct detail::RangeRef;
     std::shared_ptr<detail::AppState> a_;
 };
 
