@@ -195,7 +195,7 @@ bool LayoutSetup(RunLocals& r)
         if (NameKeyword(r.templateName, QStringLiteral("Report"))) {
             layout.ReportMode = true;
             layout.ItemStart = 0;
-            resume([&] {
+                    resume([&] {
                 sel.MoveRight(word::wdCharacter, 1, word::wdExtend);
                 sel.Copy();
                 sel.PasteAndFormat(word::wdPasteDefault);
@@ -213,7 +213,7 @@ bool LayoutSetup(RunLocals& r)
                     return false;
                 }
             }
-            resume([&] { sel.PasteAndFormat(word::wdPasteDefault); });
+                    resume([&] { sel.PasteAndFormat(word::wdPasteDefault); });
         }
         removeMarkers();
         return true;
@@ -234,7 +234,7 @@ void LayoutContinue(RunLocals& r)
     PrintRunState& run = printRun();
     DocLayout& layout = docLayout();
     if (layout.ReportMode) {
-        resume([&] {
+            resume([&] {
             word::Selection sel = run.WordDoc.Selection();
             sel.GoTo(word::wdGoToBookmark, word::wdGoToAbsolute, 1, Bookmark);
             layout.ItemStart = sel.Start();

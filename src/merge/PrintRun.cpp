@@ -143,10 +143,8 @@ bool askToContinue(RunLocals& r, int made)
     if (!startInstance())
         return false;
     win::DoEvents();
-    if (wasHidden) {
-        setVisible(false);
-        setScreenUpdating(false);
-    }
+    if (wasHidden)
+        setVisible(false); // the screen stays unfrozen, as at the start of the run
     return true;
 }
 
@@ -257,8 +255,9 @@ void PrintSelectedItems(PrintRunHost& host, int& mode)
                     win::vb::OKOnly, win::appTitle());
         r.mode = app::PrintMode::Show;
     }
-    if (started && !appVisible())
-        setScreenUpdating(false);
+    // A hidden instance would run with screen updating off, but the office stand-in's pastes go
+    // through the document view, which a frozen screen leaves without content: table rows,
+    // report lines and labels would come out empty. So the screen is never frozen.
 
     int itemCount = 0;
     layout.TableNo = 1;

@@ -27,21 +27,6 @@ QString memoTemplate()
                                        QStringLiteral("^Body:\t#Body"), QStringLiteral("End of memo")}));
 }
 
-class PrintRunTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        office::registerProgIds();
-        clearPrinters();
-        merge::resetMergeState();
-    }
-    void TearDown() override
-    {
-        quitLeftInstances();
-        clearPrinters();
-    }
-    win::MessageBoxScript boxes;
-};
 
 } // namespace
 

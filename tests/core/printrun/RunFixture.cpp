@@ -1,6 +1,11 @@
 #include "RunFixture.h"
 
+#include "app/Language.h"
 #include "app/SharedState.h"
+#include "merge/PrintRunState.h"
+#include "platform/office/ProgIds.h"
+#include "platform/office/excel/Excel.h"
+#include "platform/win/Events.h"
 #include "merge/PrintDispatch.h"
 #include "merge/PrintOutput.h"
 #include "merge/PrintRun.h"
@@ -240,6 +245,25 @@ QList<PrintedPdf> printedAfter(int afterJob, int expected, int timeoutMs)
     }
     std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.jobId < b.jobId; });
     return result;
+}
+
+void PrintRunTest::SetUp()
+{
+    office::registerProgIds();
+    office::excel::RegisterExcelProgId();
+    clearPrinters();
+    merge::resetMergeState();
+    app::resetState();
+    app::BuildLanguageTable();
+    win::resetBeepCount();
+    QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/AttachmentsQuillmar"))
+        .removeRecursively();
+}
+
+void PrintRunTest::TearDown()
+{
+    quitLeftInstances();
+    clearPrinters();
 }
 
 } // namespace qm::test

@@ -5,6 +5,9 @@
 
 #include "merge/PrintRunHost.h"
 #include "platform/automation/Object.h"
+#include "platform/win/MessageBox.h"
+
+#include <gtest/gtest.h>
 
 #include <QDate>
 #include <QMap>
@@ -111,5 +114,21 @@ struct PrintedPdf {
     int pages = 0;
 };
 QList<PrintedPdf> printedAfter(int afterJob, int expected, int timeoutMs = 60000);
+
+// Every run test: office ProgIDs registered, no printers, fresh run state, the language texts
+// loaded, message boxes answered by the script.
+class PrintRunTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    win::MessageBoxScript boxes;
+};
+
+#define REQUIRE_CUPS()                                                                             \
+    do {                                                                                           \
+        QString why_;                                                                              \
+        if (!::qm::test::cupsReady(&why_))                                                         \
+            GTEST_SKIP() << why_.toStdString();                                                    \
+    } while (0)
 
 } // namespace qm::test
