@@ -329,6 +329,19 @@ TEST_F(ItemListTest, HeaderClicksSortUpAndDownAndDoubleClickOpensTheRowsItem)
     EXPECT_EQ(column(5), (QStringList{"Gamma", "Beta", "Alpha"}));
 }
 
+TEST_F(ItemListTest, ActivationShowsTheRowCountUnlessTheMonitorIsOn)
+{
+    ics("Calendar", "a1", "VEVENT", "SUMMARY:Standup\r\nDTSTART:20260302T090000\r\nDTEND:20260302T091500\r\n");
+    start();
+    list("Calendar", {"Standup"});
+    window->Form_Activate();
+    EXPECT_EQ(window->ZAE->text(), QStringLiteral("(1)"));
+    window->Monitoring = true;
+    window->ZAE->setText(QStringLiteral("-0 +0"));
+    window->Form_Activate();
+    EXPECT_EQ(window->ZAE->text(), QStringLiteral("-0 +0"));
+}
+
 TEST_F(ItemListTest, StartsWhenTheStoreIsMissing)
 {
     qputenv("QUILLMAR_STORE", (home.path() + QStringLiteral("/no/such/store")).toLocal8Bit());

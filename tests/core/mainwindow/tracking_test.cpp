@@ -74,6 +74,22 @@ TEST_F(TrackingTest, AnEmptySelectionLeavesNothingPending)
     EXPECT_TRUE(context().CurSelection.isNothing());
 }
 
+TEST_F(TrackingTest, AnOccurrencesFolderIsTheCalendarNotItsSeries)
+{
+    ics("Calendar", "s1", "VEVENT",
+        "SUMMARY:Weekly\r\nDTSTART:20260302T100000\r\nDTEND:20260302T110000\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\n");
+    pim()->store().folderByPath(QStringLiteral("Calendar"))->rescan();
+    const auto master = items("Calendar", {"Weekly"}).first();
+    const auto occurrence = outlook::Item::occurrence(master, QDateTime(QDate(2026, 3, 9), QTime(10, 0)),
+                                                      QDateTime(QDate(2026, 3, 9), QTime(10, 0)),
+                                                      QDateTime(QDate(2026, 3, 9), QTime(11, 0)));
+    ASSERT_EQ(Variant(occurrence).get(QStringLiteral("Parent")).typeName(), QStringLiteral("AppointmentItem"));
+    window->tracker().SetCurrentItem(Variant(occurrence));
+    EXPECT_EQ(context().CurClass, 26);
+    EXPECT_EQ(context().CurFolder.get(QStringLiteral("Name")).toString(), QStringLiteral("Calendar"));
+    EXPECT_EQ(context().CurFolder.get(QStringLiteral("Class")).toLong(), 2);
+}
+
 TEST_F(TrackingTest, TheEleventhInspectorIsNotTracked)
 {
     const auto item = items("Calendar", {"Standup"}).first();
