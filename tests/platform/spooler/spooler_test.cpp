@@ -1,8 +1,11 @@
 #include "platform/automation/Error.h"
 #include "platform/spooler/Spooler.h"
+#include "platform/spooler/Wmi.h"
+#include "platform/automation/CreateObject.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -16,6 +19,7 @@
 #include <pwd.h>
 
 using qm::automation::AutomationError;
+using qm::automation::Variant;
 namespace sp = qm::spooler;
 
 namespace {
@@ -272,4 +276,38 @@ TEST(Spooler, MissingFileRaises)
         EXPECT_EQ(e.number(), qm::automation::err::FileNotFound);
         EXPECT_TRUE(e.description().contains(QStringLiteral("does-not-exist.ps")));
     }
+}
+
+// The late-bound route: GetObject of the service moniker, ExecQuery, For Each job, job.Document.
+TEST(Spooler, JobQueryThroughTheServiceMoniker)
+{
+    SKIP_WITHOUT_CUPSD();
+    sp::RegisterWmiMoniker();
+    const QString file = writePostScript(QDir::tempPath() + QStringLiteral("/Attachment ")
+                                             + QUuid::createUuid().toString(QUuid::Id128).left(8)
+                                             + QStringLiteral(".ps"),
+                                         QStringLiteral("queued"));
+    const QString name = QFileInfo(file).fileName();
+    const int id = sp::printFile(file);
+
+    auto wmi = qm::automation::GetObject(QString::fromLatin1(sp::wmiMoniker));
+    const Variant jobs = wmi->call(QStringLiteral("ExecQuery"), {Variant("SELECT * FROM Win32_PrintJob")});
+    const QList<Variant> all = jobs.toObject()->enumerate();
+    EXPECT_EQ(jobs.get(QStringLiteral("Count")).toLong(), all.size());
+    bool seen = false;
+    for (const Variant& job : all)
+        if (job.get(QStringLiteral("document")).toString().contains(name.toLower(), Qt::CaseInsensitive)) {
+            seen = true;
+            EXPECT_EQ(job.get(QStringLiteral("JobId")).toLong(), id);
+        }
+    EXPECT_TRUE(seen) << "job of " << name.toStdString() << " not in the query";
+
+    try {
+        wmi->call(QStringLiteral("ExecQuery"), {Variant("SELECT * FROM Win32_Process")});
+        ADD_FAILURE() << "an unknown query gave no error";
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.number(), -2147217385L);
+    }
+    EXPECT_THROW(qm::automation::GetObject(QStringLiteral("winmgmts:\\\\other\\root")), AutomationError);
+    waitDone(id);
 }
