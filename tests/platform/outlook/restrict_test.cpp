@@ -208,3 +208,51 @@ TEST_F(RestrictTest, SortIsAscendingInPlaceAndToleratesMissingKeys)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RestrictTest, PatternFieldsForEachRuleShape)
+{
+    struct Rule {
+        const char* rrule;
+        int type, interval, mask, instance, dayOfMonth, monthOfYear;
+        bool noEnd;
+    };
+    // Starting Monday 4 March 2024.
+    const Rule rules[] = {
+        {"FREQ=DAILY;INTERVAL=3", 0, 3, 0, 0, 4, 3, true},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE,SU;COUNT=9", 1, 2, 1 | 2 | 8, 0, 4, 3, false},
+        {"FREQ=MONTHLY;BYMONTHDAY=15", 2, 1, 0, 0, 15, 3, true},
+        {"FREQ=MONTHLY;INTERVAL=2;BYDAY=-1FR", 3, 2, 32, 5, 4, 3, true},
+        {"FREQ=MONTHLY;BYDAY=2TU;UNTIL=20241231T000000", 3, 1, 4, 2, 4, 3, false},
+        {"FREQ=YEARLY;BYMONTH=7;BYMONTHDAY=14", 5, 12, 0, 0, 14, 7, true},
+        {"FREQ=YEARLY;INTERVAL=2;BYMONTH=11;BYDAY=4TH", 6, 24, 16, 4, 4, 11, true},
+    };
+    int n = 0;
+    for (const Rule& r : rules) {
+        ++n;
+        write(QStringLiteral("Calendar/rule%1.ics").arg(n),
+              "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//test//EN\nBEGIN:VEVENT\nUID:rule" + QByteArray::number(n) +
+                  "\nDTSTAMP:20240301T080000Z\nDTSTART:20240304T080000\nDTEND:20240304T090000\nSUMMARY:Rule " +
+                  QByteArray::number(n) + "\nRRULE:" + r.rrule + "\nEND:VEVENT\nEND:VCALENDAR\n");
+    }
+    Store store(root);
+    n = 0;
+    for (const Rule& r : rules) {
+        SCOPED_TRACE(r.rrule);
+        auto it = item(store, "Calendar", QStringLiteral("Rule %1").arg(++n));
+        ASSERT_TRUE(it);
+        const Variant p = it->call(QStringLiteral("GetRecurrencePattern"));
+        EXPECT_EQ(p.get(QStringLiteral("RecurrenceType")).toLong(), r.type);
+        EXPECT_EQ(p.get(QStringLiteral("Interval")).toLong(), r.interval);
+        if (r.mask)
+            EXPECT_EQ(p.get(QStringLiteral("DayOfWeekMask")).toLong(), r.mask);
+        EXPECT_EQ(p.get(QStringLiteral("Instance")).toLong(), r.instance);
+        EXPECT_EQ(p.get(QStringLiteral("DayOfMonth")).toLong(), r.dayOfMonth);
+        EXPECT_EQ(p.get(QStringLiteral("MonthOfYear")).toLong(), r.monthOfYear);
+        EXPECT_EQ(p.get(QStringLiteral("NoEndDate")).toBool(), r.noEnd);
+        EXPECT_EQ(qm::automation::isNoDate(p.get(QStringLiteral("PatternEndDate")).toDate()), r.noEnd);
+    }
+}
+
+} // namespace
