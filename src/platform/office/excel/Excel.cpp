@@ -1273,8 +1273,8 @@ Range Worksheet::Rows(long row) const
 
 Range Worksheet::Rows(const QString& rows) const
 {
-    static const QRegularExpression spec(QStringLiteral("^\\s*(\\d+)\\s*(?::\\s*(\\d+)\\s*)?$"));
-    const auto m = spec.match(rows);
+    static const QRegularExpression rowsPattern(QStringLiteral("^\\s*(\\d+)\\s*(?::\\s*(\\d+)\\s*)?$"));
+    const auto m = rowsPattern.match(rows);
     if (!m.hasMatch())
         raise(automation::err::InvalidCall, QStringLiteral("Invalid rows \"%1\"").arg(rows), source);
     long a = m.captured(1).toLong();
