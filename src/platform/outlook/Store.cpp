@@ -107,7 +107,7 @@ QString configuredStorePath()
 QString configuredVersion()
 {
     QSettings ini(settingsFile(), QSettings::IniFormat);
-    return ini.value(QStringLiteral("Outlook/Version"), QStringLiteral("15.0.0.0")).toString();
+    return ini.value(QStringLiteral("Application/Version"), QStringLiteral("15.0.0.0")).toString();
 }
 
 // ---------------------------------------------------------------- Folder

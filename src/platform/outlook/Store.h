@@ -18,7 +18,7 @@ using ItemsPtr = std::shared_ptr<Items>;
 // Where the store lives: QUILLMAR_STORE, else [Store] Path of $XDG_CONFIG_HOME/Quillmar/store.ini,
 // else $XDG_DATA_HOME/Quillmar/store, filled from the bundled sample store on first use.
 QString configuredStorePath();
-// The program's [Outlook] Version setting, "15.0.0.0" by default.
+// The stand-in's [Application] Version setting, "15.0.0.0" by default.
 QString configuredVersion();
 // The bundled sample store: beside the executable, under the install prefix, or QUILLMAR_SAMPLE_STORE.
 QString sampleStorePath();

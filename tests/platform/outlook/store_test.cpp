@@ -249,7 +249,7 @@ TEST_F(StoreTest, FirstStartCopiesTheSampleStore)
     QFile::remove(sample + "/Inbox/cur/1.1.h:2,S");
     EXPECT_EQ(configuredStorePath(), path);
     EXPECT_TRUE(QFile::exists(path + "/Inbox/cur/1.1.h:2,S"));
-    qm::test::writeFile(home.configHome() + "/Quillmar/store.ini", "[Store]\nPath=" + root.toUtf8() + "\n[Outlook]\nVersion=14.0.0.7\n");
+    qm::test::writeFile(home.configHome() + "/Quillmar/store.ini", "[Store]\nPath=" + root.toUtf8() + "\n[Application]\nVersion=14.0.0.7\n");
     EXPECT_EQ(configuredStorePath(), root);
     EXPECT_EQ(configuredVersion(), "14.0.0.7");
     qunsetenv("QUILLMAR_SAMPLE_STORE");
