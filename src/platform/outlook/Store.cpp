@@ -361,6 +361,11 @@ void Store::scan(const QString& dir, const QString& rel, const FolderPtr& parent
         if (s == QLatin1String("cur") || s == QLatin1String("new") || s == QLatin1String("tmp"))
             continue;
         const QString path = dir + QLatin1Char('/') + s;
+        // A link back up the tree would never end.
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (seen_.contains(canonical))
+            continue;
+        seen_.insert(canonical);
         bool isDefault = false;
         if (!parent)
             for (const auto& dn : kDefaults)

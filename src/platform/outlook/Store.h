@@ -3,6 +3,7 @@
 #include "platform/outlook/Item.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -120,6 +121,7 @@ private:
 
     QString root_, storeId_;
     QList<FolderPtr> top_;
+    QSet<QString> seen_;
 };
 
 } // namespace qm::outlook

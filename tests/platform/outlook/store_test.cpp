@@ -215,6 +215,10 @@ TEST_F(StoreTest, BadFilesAreNamedSkippedAndLeftAlone)
     write("Contacts/broken.vcf", "BEGIN:VCARD\nVERSION:3.0\nFN:Nobody");
     write("Inbox/cur/1709999999.8.host:2,S", QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16));
     write("Inbox/cur/1709999998.7.host:2,S", "no headers at all, just words\r\n\r\nbody\r\n");
+    // A folder that links back to the store's root.
+    write("Inbox/Loop/.quillmar-folder", "[Folder]\nName=Loop\n");
+    ASSERT_TRUE(QFile::link(root, root + "/Inbox/Loop/again"));
+    write("Inbox/Loop/again/.quillmar-folder", "");
     const auto before = snapshot(root);
 
     QStringList good;
