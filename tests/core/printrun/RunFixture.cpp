@@ -119,21 +119,38 @@ QByteArray rtfParagraphs(const QStringList& paragraphs)
     return b;
 }
 
-QString makeTemplate(const QString& fileName, const QByteArray& rtf)
+namespace {
+
+QString storeAsTemplate(const QString& sourcePath, const QString& fileName, const QString& filter)
 {
-    const QString rtfPath = QDir::tempPath() + QStringLiteral("/") + fileName + QStringLiteral(".rtf");
-    writeFile(rtfPath, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}"
-                       "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;\\red220\\green220\\blue220;}"
-                       "\\f0\\fs22\n" + rtf + "}");
     const QString target = templateDir() + fileName;
     office::LoadOptions lo;
-    auto comp = maker()->instance()->load(rtfPath, lo);
+    lo.filterName = filter;
+    auto comp = maker()->instance()->load(sourcePath, lo);
     office::Reference<css::frame::XStorable>(comp, office::UNO_QUERY_THROW)
         ->storeToURL(office::toOU(office::fileUrl(target)),
                      office::props({office::prop("FilterName", office::Any(office::OU("MS Word 2007 XML Template"))),
                                     office::prop("Overwrite", office::Any(true))}));
     office::Reference<css::util::XCloseable>(comp, office::UNO_QUERY_THROW)->close(true);
     return target;
+}
+
+} // namespace
+
+QString makeTemplate(const QString& fileName, const QByteArray& rtf)
+{
+    const QString rtfPath = QDir::tempPath() + QStringLiteral("/") + fileName + QStringLiteral(".rtf");
+    writeFile(rtfPath, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}"
+                       "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;\\red220\\green220\\blue220;}"
+                       "\\f0\\fs22\n" + rtf + "}");
+    return storeAsTemplate(rtfPath, fileName, QString());
+}
+
+QString makePlainTemplate(const QString& fileName, const QStringList& paragraphs)
+{
+    const QString txtPath = QDir::tempPath() + QStringLiteral("/") + fileName + QStringLiteral(".txt");
+    writeFile(txtPath, paragraphs.join(QLatin1Char('\n')).toUtf8() + "\n");
+    return storeAsTemplate(txtPath, fileName, QStringLiteral("Text (encoded)"));
 }
 
 QString documentText(int instanceIndex, int documentIndex)
