@@ -232,6 +232,12 @@ TEST_F(ExcelTest, TemplateBlockIsCopiedBelowItselfAndRemovedAtTheEnd)
     ws.Cells(2, 1).Activate();
     EXPECT_EQ(app().ActiveCell().Row(), 2);
     EXPECT_EQ(app().ActiveCell().Column(), 1);
+
+    // Row texts the sheet cannot take are errors, not some other rows.
+    for (const char* bad : {"x:y", "0:2", "", "3:"})
+        EXPECT_THROW(ws.Rows(QString::fromLatin1(bad)), AutomationError) << bad;
+    EXPECT_EQ(ws.Rows(QStringLiteral("4:3")).Row(), 3);
+    EXPECT_EQ(ws.Rows(QStringLiteral("4:3")).Count(), 2);
 }
 
 TEST_F(ExcelTest, FindAndReplaceByWholeCellAndByPart)
@@ -313,8 +319,9 @@ TEST_F(ExcelTest, ValuesAndCellFormats)
             EXPECT_DOUBLE_EQ(v.toDouble(), QString::fromUtf8(c.in).toDouble());
         else
             EXPECT_EQ(v.kind(), qm::automation::VarKind::String);
-        if (*c.in)
+        if (*c.in) {
             EXPECT_EQ(cell.Text(), QString::fromUtf8(c.in));
+        }
     }
     ws.Cells(2, 1).setValue(Variant(7.25));
     EXPECT_DOUBLE_EQ(ws.Cells(2, 1).Value().toDouble(), 7.25);

@@ -62,8 +62,8 @@ struct ReplaceArgs {
     long SearchOrder = xlByRows;
     bool MatchCase = false;
     // Accepted for the callers; cell formats are never searched or replaced.
-    std::optional<bool> SearchFormat;
-    std::optional<bool> ReplaceFormat;
+    std::optional<bool> SearchFormat = std::nullopt;
+    std::optional<bool> ReplaceFormat = std::nullopt;
 };
 
 // A block of cells, whole rows or whole columns of the active sheet.
