@@ -63,8 +63,8 @@ private:
     QList<int> widthsTwips_;
 };
 
-// A month calendar with a selected range: a click selects one day, a click with Shift held (or a
-// drag) extends the range from the first day.
+// A month calendar with a selected range: a click selects one day, a click with Shift held extends
+// the range from the day clicked before.
 class MonthView : public QCalendarWidget {
     Q_OBJECT
 public:
