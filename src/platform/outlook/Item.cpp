@@ -156,6 +156,14 @@ QByteArray topMimeType(const QByteArray& head)
     return "text/plain";
 }
 
+// A name from the file may carry folders ("../x"); an attachment's name is its last part only.
+QString plainFileName(QString name)
+{
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.section(QLatin1Char('/'), -1).trimmed();
+    return name == QLatin1String("..") || name == QLatin1String(".") ? QString() : name;
+}
+
 QString maildirFlags(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
@@ -598,6 +606,7 @@ QList<AttachmentData> Item::attachmentData(bool withContent) const
                 a.fileName = c->contentType()->name();
             if (a.fileName.isEmpty() && c->contentType()->mimeType() == "message/rfc822")
                 a.fileName = QStringLiteral("message.eml");
+            a.fileName = plainFileName(a.fileName);
             if (auto* id = c->contentID(false))
                 a.contentId = QString::fromLatin1(id->identifier());
             a.mimeType = QString::fromLatin1(c->contentType()->mimeType());
@@ -637,7 +646,7 @@ QList<AttachmentData> Item::attachmentData(bool withContent) const
                 a.pathName = u.isLocalFile() ? u.toLocalFile() : att.uri();
                 a.fileName = att.label().isEmpty() ? QFileInfo(u.path()).fileName() : att.label();
             } else {
-                a.fileName = att.label();
+                a.fileName = plainFileName(att.label());
                 if (withContent)
                     a.data = att.decodedData();
             }

@@ -233,6 +233,17 @@ TEST_F(ItemsTest, AttachmentsEmbeddedLinkedPictureAndContentId)
     a2.call(QStringLiteral("SaveAsFile"), {out});
     EXPECT_EQ(qm::test::readFile(out), QByteArray("%PDF-2."));
 
+    // A name with folders in it comes back as its last part.
+    write("Inbox/cur/1709990000.6.host:2,S", "From: x@example.org\r\nSubject: Sneaky\r\nMIME-Version: 1.0\r\n"
+          "Content-Type: multipart/mixed; boundary=\"s\"\r\n\r\n--s\r\nContent-Type: text/plain\r\n\r\nhi\r\n"
+          "--s\r\nContent-Type: text/plain\r\nContent-Disposition: attachment; filename=\"..\\\\..\\\\evil.bat\"\r\n\r\nx\r\n--s--\r\n");
+    {
+        Store again(root);
+        const auto sneaky = item(again, "Inbox", "Sneaky")->attachmentData(false);
+        ASSERT_EQ(sneaky.size(), 1);
+        EXPECT_EQ(sneaky[0].fileName, "evil.bat");
+    }
+
     auto news = item(store, "Inbox", "Newsletter");
     const auto data = news->attachmentData();
     ASSERT_EQ(data.size(), 1);
