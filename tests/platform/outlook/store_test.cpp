@@ -3,6 +3,7 @@
 #include "platform/outlook/Collections.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -291,6 +292,31 @@ TEST_F(StoreTest, AFreshItemsSeesChangesByOtherPrograms)
     EXPECT_EQ(subjects, QStringList({"Invoice", "Newsletter (corrected)", "Undeliverable: Hello"}));
     EXPECT_EQ(second.call(QStringLiteral("Item"), {1}).get(QStringLiteral("EntryID")).toString(), id);
     EXPECT_EQ(added, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The store the program starts with out of the box reads without a complaint and has every kind.
+TEST(SampleStore, LoadsWholeWithEveryKind)
+{
+    const QString path = QStringLiteral(QUILLMAR_DATA_DIR "/sample-store");
+    if (!QFileInfo::exists(path + "/Inbox"))
+        GTEST_SKIP() << "no bundled store in this checkout";
+    QSet<QString> kinds;
+    const QString err = captureStderr([&] {
+        Store store(path);
+        for (const auto& f : store.allFolders())
+            for (const auto& i : f->items()) {
+                kinds.insert(i->typeName());
+                i->get(QStringLiteral("Subject"));
+            }
+    });
+    EXPECT_EQ(err, "");
+    for (const char* k : {"AppointmentItem", "ContactItem", "DistListItem", "TaskItem", "JournalItem", "NoteItem",
+                          "MailItem", "ReportItem"})
+        EXPECT_TRUE(kinds.contains(QLatin1String(k))) << k;
 }
 
 } // namespace
