@@ -48,6 +48,8 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent)
     setAllColumnsShowFocus(true);
     setSortingEnabled(false);
     header()->setSectionsMovable(false);
+    // Sorting is ours (by a header's tag), but the headers still report clicks.
+    header()->setSectionsClickable(true);
     header()->setStretchLastSection(false);
     setColumnCount(0);
 }

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QHeaderView>
+#include <QTest>
 #include <QTimer>
 
 namespace qm::test {
@@ -293,8 +295,13 @@ TEST_F(ItemListTest, HeaderClicksSortUpAndDownAndDoubleClickOpensTheRowsItem)
     list("Calendar", {"Beta", "Alpha", "Gamma"});
     app::ListView* l = window->List1;
 
-    // The start header sorts by its hidden key: ascending, then descending.
-    window->List1_ColumnClick(1);
+    // The start header sorts by its hidden key: ascending, then descending. The first click is a
+    // real one on the header.
+    window->resize(900, 600);
+    window->show();
+    QHeaderView* header = l->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
     EXPECT_EQ(column(5), (QStringList{"Alpha", "Gamma", "Beta"}));
     EXPECT_EQ(l->headerImage(1), 2);
     window->List1_ColumnClick(1);
