@@ -713,6 +713,7 @@ void Item::setMessage(const KMime::Message::Ptr& message)
     d.dirty = true;
     d.msg->assemble();
     d.head = d.msg->head();
+    d.topType = d.msg->contentType()->mimeType().toLower();
 }
 
 void Item::save()

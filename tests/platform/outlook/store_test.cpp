@@ -2,6 +2,8 @@
 
 #include "platform/outlook/Collections.h"
 
+#include <KMime/KMimeMessage>
+
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QDirIterator>
@@ -126,6 +128,26 @@ TEST_F(StoreTest, AddSaveInDraftsAndReadBack)
     EXPECT_EQ(back->get(QStringLiteral("Body")).toString(), "line one\r\nline two");
     EXPECT_EQ(errorOf([&] { back->get(QStringLiteral("ReceivedTime")); }), 438);
     EXPECT_EQ(back->entryId(), mail.get(QStringLiteral("EntryID")).toString());
+
+    // An imported message replaces a new draft's content and is saved as a draft.
+    auto draft = std::dynamic_pointer_cast<Item>(drafts.get(QStringLiteral("Items")).call(QStringLiteral("Add")).toObject());
+    ASSERT_TRUE(draft);
+    KMime::Message::Ptr eml(new KMime::Message);
+    eml->setContent(KMime::CRLFtoLF("From: Ann <ann@example.org>\r\nTo: Bo <bo@example.org>\r\nSubject: Imported\r\n"
+                                    "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"i\"\r\n\r\n"
+                                    "--i\r\nContent-Type: text/plain\r\n\r\nSee the list.\r\n--i\r\n"
+                                    "Content-Type: text/csv\r\nContent-Disposition: attachment; filename=\"list.csv\"\r\n\r\na,b\r\n--i--\r\n"));
+    eml->parse();
+    draft->setMessage(eml);
+    draft->save();
+    {
+        Store fresh(root);
+        auto imported = item(fresh, "Drafts", "Imported");
+        ASSERT_TRUE(imported);
+        EXPECT_EQ(imported->get(QStringLiteral("To")).toString(), "Bo");
+        EXPECT_EQ(imported->get(QStringLiteral("Attachments")).get(QStringLiteral("Count")).toLong(), 1);
+        EXPECT_EQ(errorOf([&] { imported->get(QStringLiteral("ReceivedTime")); }), 438);
+    }
 
     // New items of the other kinds land in their folders as iCalendar and vCard files.
     const Variant ns = Variant(app).get(QStringLiteral("Session"));
