@@ -123,19 +123,23 @@ namespace {
 
 QString storeAsTemplate(const QString& sourcePath, const QString& fileName, const QString& filter)
 {
-    const QString target = templateDir() + fileName;
+    return convertFile(sourcePath, templateDir() + fileName, filter, QStringLiteral("MS Word 2007 XML Template"));
+}
+
+} // namespace
+
+QString convertFile(const QString& sourcePath, const QString& target, const QString& filter, const QString& outFilter)
+{
     office::LoadOptions lo;
     lo.filterName = filter;
     auto comp = maker()->instance()->load(sourcePath, lo);
     office::Reference<css::frame::XStorable>(comp, office::UNO_QUERY_THROW)
         ->storeToURL(office::toOU(office::fileUrl(target)),
-                     office::props({office::prop("FilterName", office::Any(office::OU("MS Word 2007 XML Template"))),
+                     office::props({office::prop("FilterName", office::Any(office::toOU(outFilter))),
                                     office::prop("Overwrite", office::Any(true))}));
     office::Reference<css::util::XCloseable>(comp, office::UNO_QUERY_THROW)->close(true);
     return target;
 }
-
-} // namespace
 
 QString makeTemplate(const QString& fileName, const QByteArray& rtf)
 {

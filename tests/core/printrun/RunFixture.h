@@ -93,6 +93,8 @@ void clearPrinters();
 QString templateDir();
 // Writes the RTF text and stores it as a Word template under TemplateDir; returns the path.
 QString makeTemplate(const QString& fileName, const QByteArray& rtf);
+// Loads a file (with an import filter, or detected) and stores it with the output filter.
+QString convertFile(const QString& sourcePath, const QString& target, const QString& filter, const QString& outFilter);
 // A template of plain paragraphs (blanks and tabs kept exactly).
 QString makePlainTemplate(const QString& fileName, const QStringList& paragraphs);
 // Makes an RTF document body from lines: each QString is one paragraph.
