@@ -125,5 +125,19 @@ TEST_F(TrackingTest, ClosingTheLastWindowLetsGoOfThePimProgram)
     EXPECT_FALSE(window->Ok->isEnabled());
 }
 
+TEST_F(TrackingTest, ClosingTheWindowLetsGoOfThePimProgramWhoseWindowsStay)
+{
+    select("Calendar", {"Standup"});
+    ASSERT_TRUE(window->tracker().attached());
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->tracker().attached());
+    EXPECT_TRUE(app::state().session.OutlookApp.isNothing());
+    EXPECT_TRUE(context().CurSelection.isNothing());
+    // Its explorer is still open, but its events reach nobody now.
+    EXPECT_FALSE(pim()->explorers().isEmpty());
+    select("Calendar", {"Review"});
+    EXPECT_TRUE(context().CurSelection.isNothing());
+}
+
 } // namespace
 } // namespace qm::test
