@@ -156,6 +156,32 @@ X-QM-REGENERATE:TRUE
 END:VTODO
 END:VCALENDAR
 )");
+        write("Tasks/delegated.ics", R"(BEGIN:VCALENDAR
+VERSION:2.0
+PRODID:-//test//EN
+BEGIN:VTODO
+UID:task-delegated
+DTSTAMP:20240301T080000Z
+DUE;VALUE=DATE:20240501
+SUMMARY:Delegated
+CLASS:PRIVATE
+X-QM-SENSITIVITY:1
+PRIORITY:9
+X-QM-TASK-STATUS:3
+X-QM-DELEGATION-STATE:2
+X-QM-OWNERSHIP:1
+X-QM-RESPONSE-STATE:1
+X-QM-TEAM-TASK:TRUE
+ORGANIZER;CN=Olga:mailto:olga@example.org
+ATTENDEE;CN=Pat:mailto:pat@example.org
+BEGIN:VALARM
+ACTION:DISPLAY
+DESCRIPTION:Reminder
+TRIGGER;VALUE=DATE-TIME:20240430T070000Z
+END:VALARM
+END:VTODO
+END:VCALENDAR
+)");
         write("Journal/.quillmar-folder", "[Folder]\nName=Journal\nDefaultItemType=4\n");
         write("Journal/call.ics", R"(BEGIN:VCALENDAR
 VERSION:2.0
@@ -259,7 +285,10 @@ END:VCARD
         write("Deleted Items/.quillmar-folder", "[Folder]\nName=Deleted Items\nDefaultItemType=0\nRole=DeletedItems\n");
         QDir().mkpath(root + QStringLiteral("/Deleted Items/cur"));
         write("Inbox/Projects/.quillmar-folder", "[Folder]\nName=Projects\nDefaultItemType=0\n");
-        QDir().mkpath(root + QStringLiteral("/Inbox/Projects/cur"));
+        write("Inbox/Projects/cur/1709640000.7.host:2,S", "Received: from mx by mail; Mon, 4 Mar 2024 07:00:00 +0000\r\n"
+              "From: remote@example.org\r\nTo: me@example.net\r\nSubject: Header only\r\n"
+              "Date: Mon, 4 Mar 2024 07:00:00 +0000\r\nX-QM-Class: 47\r\nX-QM-Remote-Status: 3\r\n"
+              "X-Priority: 5 (Lowest)\r\nSensitivity: Company-Confidential\r\n\r\n");
     }
 
     void TearDown() override { Application::shutdown(); }

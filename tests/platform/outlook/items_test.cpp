@@ -72,6 +72,21 @@ TEST_F(ItemsTest, MembersAnswerAsMapped)
         {"Tasks", "Someday", "StartDate", noDate()},
         {"Tasks", "Someday", "Status", 0},
         {"Tasks", "Water plants", "IsRecurring", true},
+        {"Tasks", "Delegated", "Status", 3},
+        {"Tasks", "Delegated", "DelegationState", 2},
+        {"Tasks", "Delegated", "Ownership", 1},
+        {"Tasks", "Delegated", "ResponseState", 1},
+        {"Tasks", "Delegated", "TeamTask", true},
+        {"Tasks", "Delegated", "Sensitivity", 1},
+        {"Tasks", "Delegated", "Importance", 0},
+        {"Tasks", "Delegated", "ReminderSet", true},
+        {"Tasks", "Delegated", "ReminderTime", QDateTime(QDate(2024, 4, 30), QTime(7, 0), Qt::UTC).toLocalTime()},
+        {"Tasks", "Delegated", "Owner", "Olga"},
+        {"Inbox/Projects", "Header only", "Class", 47},
+        {"Inbox/Projects", "Header only", "RemoteStatus", 3},
+        {"Inbox/Projects", "Header only", "Importance", 0},
+        {"Inbox/Projects", "Header only", "Sensitivity", 3},
+        {"Inbox/Projects", "Header only", "Body", ""},
         {"Journal", "C:\\docs\\call notes.txt", "Class", 42},
         {"Journal", "C:\\docs\\call notes.txt", "Type", "Phone Call"},
         {"Journal", "C:\\docs\\call notes.txt", "Start", at(2024, 3, 5, 9, 0)},
@@ -148,6 +163,7 @@ TEST_F(ItemsTest, TypeNamesAndMembersThatMustFail)
     EXPECT_EQ(item(store, "Contacts", "Team")->typeName(), "DistListItem");
     EXPECT_EQ(item(store, "Inbox", "Invoice")->typeName(), "MailItem");
     EXPECT_EQ(item(store, "Inbox", "Undeliverable: Hello")->typeName(), "ReportItem");
+    EXPECT_EQ(item(store, "Inbox/Projects", "Header only")->typeName(), "RemoteItem");
 
     struct Fail {
         const char* folder;
@@ -158,6 +174,7 @@ TEST_F(ItemsTest, TypeNamesAndMembersThatMustFail)
     const Fail fails[] = {
         {"Inbox", "Undeliverable: Hello", "Submitted", 438},
         {"Inbox", "Undeliverable: Hello", "BodyFormat", 438},
+        {"Inbox/Projects", "Header only", "Submitted", 438},
         {"Drafts", "Unfinished", "ReceivedTime", 438},
         {"Notes", "Buy milk", "Importance", 438},
         {"Notes", "Buy milk", "Sensitivity", 438},

@@ -80,7 +80,7 @@ TEST_F(StoreTest, FoldersDefaultsAndIdentifiers)
             EXPECT_EQ(ns.call(QStringLiteral("GetItemFromID"), {id}).toObject(), i);
         }
     }
-    EXPECT_EQ(ids.size(), 17);
+    EXPECT_EQ(ids.size(), 19);
     Store again(root);
     EXPECT_EQ(item(again, "Inbox", "Invoice")->entryId(), item(store, "Inbox", "Invoice")->entryId());
     EXPECT_EQ(again.folderByPath("Inbox")->entryId(), store.folderByPath("Inbox")->entryId());
