@@ -1,0 +1,150 @@
+// Day headings of the mail printer in shared documents made by the print run: a report with
+// three mails of two days, and a "break" table template that starts a new block on a new day.
+
+#include "PrinterFixture.h"
+
+#include "merge/PrintDispatch.h"
+#include "merge/PrintRun.h"
+#include "merge/PrintRunHost.h"
+#include "printers/MailPrinter.h"
+#include "platform/office/ProgIds.h"
+#include "platform/win/MessageBox.h"
+
+using namespace qm;
+using namespace qm::test;
+
+namespace {
+
+// The main window as the run sees it: every row selected, keys M1 to Mn in list order.
+class ListHost : public merge::PrintRunHost {
+public:
+    ListHost(int rows, QString templateName, int sortColumn)
+        : selected_(rows, true), template_(std::move(templateName)), sort_(sortColumn)
+    {
+    }
+    int rowCount() const override { return int(selected_.size()); }
+    bool rowSelected(int row) const override { return selected_.value(row - 1); }
+    void setRowSelected(int row, bool s) override { selected_[row - 1] = s; }
+    QString rowKey(int row) const override { return QStringLiteral("M%1").arg(row); }
+    QString rowText(int row, int column) const override { return groups_.value(row - 1); }
+    void ensureRowVisible(int) override {}
+    void focusList() override {}
+    int sortColumn() const override { return sort_; }
+    QString templateName() const override { return template_; }
+    void saveTemplateChoice() override {}
+    QDate selStart() const override { return {}; }
+    QDate selEnd() const override { return {}; }
+    QString folderCaption() const override { return QStringLiteral("Inbox (3)"); }
+    bool saveDocs() const override { return false; }
+    bool separatorPage() const override { return false; }
+    QString labelCopies() const override { return QStringLiteral("1"); }
+    QString labelRow() const override { return QStringLiteral("1"); }
+    QString pauseMs() const override { return QStringLiteral("0"); }
+    bool dateFiltered() const override { return false; }
+    void setProgress(int) override {}
+    void setProgressVisible(bool) override {}
+    void setCaptions(const QString&, const QString&, const QString&) override {}
+
+    QStringList groups_;
+
+private:
+    QVector<bool> selected_;
+    QString template_;
+    int sort_;
+};
+
+QByteArray mail(const char* subject, const char* received)
+{
+    return QByteArray("From: Ana Lopes <ana@depot.example>\nTo: Sam <sam@depot.example>\nSubject: ") + subject +
+           "\nX-QM-Received-Time: " + received + "\nX-QM-Created: " + received + "\nMIME-Version: 1.0\n\nBody of " +
+           subject + "\n";
+}
+
+QString visible(QString t) { return t.replace(QChar(13), QStringLiteral("<CR>")).replace(QChar(11), QStringLiteral("<VT>")).replace(QChar(12), QStringLiteral("<FF>")); }
+
+} // namespace
+
+class DayHeadingTest : public PrinterTest {
+protected:
+    void SetUp() override
+    {
+        PrinterTest::SetUp();
+        printers::RegisterMailPrinter();
+        office::registerProgIds();
+        store.mail(QStringLiteral("1"), mail("Alpha", "2026-12-18T09:00:00"));
+        store.mail(QStringLiteral("2"), mail("Beta", "2026-12-18T15:00:00"));
+        store.mail(QStringLiteral("3"), mail("Gamma", "2026-12-19T10:00:00"));
+        store.open();
+        store.list(6, 43, QStringLiteral("M"));
+    }
+    void TearDown() override
+    {
+        for (const auto& o : merge::instancesLeftOpen())
+            automation::resume([&] { word::Application::from(o)->Quit(); });
+        merge::instancesLeftOpen().clear();
+        merge::itemPrinters().PrintMail = nullptr;
+        PrinterTest::TearDown();
+    }
+    // Shows the run's documents and returns the first one.
+    word::Document run(ListHost& host)
+    {
+        int mode = app::PrintMode::Show;
+        win::MessageBoxScript boxes;
+        merge::PrintSelectedItems(host, mode);
+        for (const auto& b : boxes.boxes())
+            ADD_FAILURE() << "message: " << b.prompt.toStdString();
+        EXPECT_FALSE(merge::instancesLeftOpen().isEmpty());
+        if (merge::instancesLeftOpen().isEmpty())
+            return {};
+        return word::Application::from(merge::instancesLeftOpen().last())->Documents().Item(1);
+    }
+};
+
+TEST_F(DayHeadingTest, ReportPutsAHeadingAndASeparatorBeforeEachNewDayOnly)
+{
+    makeTemplate(app::state().settings.TemplateDir + QStringLiteral("MReport.dotx"),
+                 paragraphs({QStringLiteral("Mails"), QStringLiteral("<%#CRLF{#TimeDateLong}#Subject #TimeTime%>"),
+                             QStringLiteral("Below")}));
+    ListHost host(3, QStringLiteral("MReport.dotx"), 6);
+    const word::Document doc = run(host);
+    ASSERT_FALSE(doc.isNothing());
+    const QString text = doc.Content().Text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Mails\r{Friday, 18. December 2026}Alpha 9:00 AM\r{}Beta 3:00 PM\r"
+                                               "\r{Saturday, 19. December 2026}Gamma 10:00 AM\rBelow")))
+        << visible(text).toStdString();
+}
+
+TEST_F(DayHeadingTest, ReportGroupedByAnotherColumnOpensAHeadingForEachNewGroup)
+{
+    makeTemplate(app::state().settings.TemplateDir + QStringLiteral("MReport.dotx"),
+                 paragraphs({QStringLiteral("<%#CRLF{#TimeDateLong}#Subject%>"), QStringLiteral("End")}));
+    ListHost host(3, QStringLiteral("MReport.dotx"), 2);
+    host.groups_ = QStringList{QStringLiteral("Ana"), QStringLiteral("Bo"), QStringLiteral("Bo")};
+    const word::Document doc = run(host);
+    ASSERT_FALSE(doc.isNothing());
+    const QString text = doc.Content().Text();
+    // Beta: same day, other group: a new heading block, but the date texts see the same day.
+    EXPECT_TRUE(text.startsWith(QStringLiteral("{Friday, 18. December 2026}Alpha\r\r{}Beta\r"
+                                               "{Saturday, 19. December 2026}Gamma\r")))
+        << visible(text).toStdString();
+}
+
+TEST_F(DayHeadingTest, BreakTableTemplateStartsANewBlockOnANewDay)
+{
+    makeTemplate(app::state().settings.TemplateDir + QStringLiteral("MTable break.dotx"),
+                 table({QStringLiteral("Day"), QStringLiteral("Subject")}, {QStringLiteral("#TimeDate|#Subject")}));
+    ListHost host(3, QStringLiteral("MTable break.dotx"), 6);
+    const word::Document doc = run(host);
+    ASSERT_FALSE(doc.isNothing());
+    ASSERT_GE(doc.Tables().Count(), 1);
+    const word::Table t = doc.Tables().Item(1);
+    QStringList rows;
+    for (long r = 1; r <= t.Rows().Count(); ++r)
+        rows << visible(t.Rows().Item(r).Range().Text());
+    EXPECT_EQ(doc.Tables().Count(), 1) << rows.join(QStringLiteral(" / ")).toStdString();
+    ASSERT_EQ(rows.size(), 5) << rows.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(rows[1].contains(QStringLiteral("12/18/2026")) && rows[1].contains(QStringLiteral("Alpha"))) << rows[1].toStdString();
+    EXPECT_TRUE(!rows[2].contains(QStringLiteral("12/18/2026")) && rows[2].contains(QStringLiteral("Beta"))) << rows[2].toStdString();
+    EXPECT_TRUE(rows[3].contains(QStringLiteral("Day")) && rows[3].contains(QStringLiteral("Subject"))) << rows[3].toStdString();
+    EXPECT_TRUE(rows[4].contains(QStringLiteral("12/19/2026")) && rows[4].contains(QStringLiteral("Gamma"))) << rows[4].toStdString();
+}
