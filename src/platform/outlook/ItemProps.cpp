@@ -437,9 +437,11 @@ QList<RecipientData> membersOf(Item& i)
             QString address = m;
             if (address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
                 address = address.mid(7);
+            else if (address.startsWith(QLatin1String("urn:"), Qt::CaseInsensitive))
+                address.clear(); // a contact that is no longer in the store
             r.address = address;
-            r.name = given.isEmpty() ? address : given;
-            r.entryId = QStringLiteral("00000001") + QString::fromLatin1(address.toUtf8().toHex()).toUpper();
+            r.name = !given.isEmpty() ? given : !address.isEmpty() ? address : m;
+            r.entryId = QStringLiteral("00000001") + QString::fromLatin1(m.toUtf8().toHex()).toUpper();
         }
         out.append(r);
     }
