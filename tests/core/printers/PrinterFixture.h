@@ -7,6 +7,7 @@
 #include "app/Language.h"
 #include "app/Settings.h"
 #include "app/SharedState.h"
+#include "merge/PrintRunHost.h"
 #include "merge/PrintRunState.h"
 #include "merge/TemplateRules.h"
 #include "platform/automation/CreateObject.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QVector>
 
 #include <gtest/gtest.h>
 
@@ -65,7 +67,8 @@ inline QByteArray paragraphs(const QStringList& lines, const char* style = "P2")
 {
     QByteArray out;
     for (const QString& l : lines)
-        out += QByteArray("<text:p text:style-name=\"") + style + "\">" + l.toHtmlEscaped().toUtf8() + "</text:p>\n";
+        out += QByteArray("<text:p text:style-name=\"") + style + "\">" +
+               l.toHtmlEscaped().toUtf8().replace("\t", "<text:tab/>") + "</text:p>\n";
     return out;
 }
 
@@ -186,6 +189,44 @@ public:
 private:
     QTemporaryDir dir_;
     std::shared_ptr<outlook::Application> app_;
+};
+
+// The main window as the run sees it: every row selected, keys M1 to Mn in list order.
+class ListHost : public merge::PrintRunHost {
+public:
+    ListHost(int rows, QString templateName, int sortColumn)
+        : selected_(rows, true), template_(std::move(templateName)), sort_(sortColumn)
+    {
+    }
+    int rowCount() const override { return int(selected_.size()); }
+    bool rowSelected(int row) const override { return selected_.value(row - 1); }
+    void setRowSelected(int row, bool s) override { selected_[row - 1] = s; }
+    QString rowKey(int row) const override { return QStringLiteral("M%1").arg(row); }
+    QString rowText(int row, int column) const override { return groups_.value(row - 1); }
+    void ensureRowVisible(int) override {}
+    void focusList() override {}
+    int sortColumn() const override { return sort_; }
+    QString templateName() const override { return template_; }
+    void saveTemplateChoice() override {}
+    QDate selStart() const override { return {}; }
+    QDate selEnd() const override { return {}; }
+    QString folderCaption() const override { return QStringLiteral("Inbox (3)"); }
+    bool saveDocs() const override { return false; }
+    bool separatorPage() const override { return false; }
+    QString labelCopies() const override { return QStringLiteral("1"); }
+    QString labelRow() const override { return QStringLiteral("1"); }
+    QString pauseMs() const override { return QStringLiteral("0"); }
+    bool dateFiltered() const override { return false; }
+    void setProgress(int) override {}
+    void setProgressVisible(bool) override {}
+    void setCaptions(const QString&, const QString&, const QString&) override {}
+
+    QStringList groups_;
+
+private:
+    QVector<bool> selected_;
+    QString template_;
+    int sort_;
 };
 
 // The English texts, the settings files and a fresh run state.

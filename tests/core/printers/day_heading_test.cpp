@@ -5,7 +5,6 @@
 
 #include "merge/PrintDispatch.h"
 #include "merge/PrintRun.h"
-#include "merge/PrintRunHost.h"
 #include "printers/MailPrinter.h"
 #include "platform/office/ProgIds.h"
 #include "platform/win/MessageBox.h"
@@ -14,44 +13,6 @@ using namespace qm;
 using namespace qm::test;
 
 namespace {
-
-// The main window as the run sees it: every row selected, keys M1 to Mn in list order.
-class ListHost : public merge::PrintRunHost {
-public:
-    ListHost(int rows, QString templateName, int sortColumn)
-        : selected_(rows, true), template_(std::move(templateName)), sort_(sortColumn)
-    {
-    }
-    int rowCount() const override { return int(selected_.size()); }
-    bool rowSelected(int row) const override { return selected_.value(row - 1); }
-    void setRowSelected(int row, bool s) override { selected_[row - 1] = s; }
-    QString rowKey(int row) const override { return QStringLiteral("M%1").arg(row); }
-    QString rowText(int row, int column) const override { return groups_.value(row - 1); }
-    void ensureRowVisible(int) override {}
-    void focusList() override {}
-    int sortColumn() const override { return sort_; }
-    QString templateName() const override { return template_; }
-    void saveTemplateChoice() override {}
-    QDate selStart() const override { return {}; }
-    QDate selEnd() const override { return {}; }
-    QString folderCaption() const override { return QStringLiteral("Inbox (3)"); }
-    bool saveDocs() const override { return false; }
-    bool separatorPage() const override { return false; }
-    QString labelCopies() const override { return QStringLiteral("1"); }
-    QString labelRow() const override { return QStringLiteral("1"); }
-    QString pauseMs() const override { return QStringLiteral("0"); }
-    bool dateFiltered() const override { return false; }
-    void setProgress(int) override {}
-    void setProgressVisible(bool) override {}
-    void setCaptions(const QString&, const QString&, const QString&) override {}
-
-    QStringList groups_;
-
-private:
-    QVector<bool> selected_;
-    QString template_;
-    int sort_;
-};
 
 QByteArray mail(const char* subject, const char* received)
 {
