@@ -223,14 +223,33 @@ QString subjectOf(Item& i)
     }
 }
 
+// The first body part of a MIME type anywhere in the tree, attachments excepted: HTML often sits
+// in an alternative part nested inside a related or mixed one, where the main-part lookup misses it.
+KMime::Content* bodyPart(KMime::Content* c, const QByteArray& mime)
+{
+    if (!c)
+        return nullptr;
+    if (c->contentType(false) && c->contentType(false)->isMultipart()) {
+        for (KMime::Content* child : c->contents())
+            if (KMime::Content* hit = bodyPart(child, mime))
+                return hit;
+        return nullptr;
+    }
+    if (auto* cd = c->contentDisposition(false); cd && cd->disposition() == KMime::Headers::CDattachment)
+        return nullptr;
+    if (c->contentType(false) && c->contentType(false)->mimeType() == mime)
+        return c;
+    return nullptr;
+}
+
 QString bodyOf(Item& i)
 {
     switch (i.kind()) {
     case Kind::Mail: {
         auto m = full(i);
-        if (auto* t = m->mainBodyPart("text/plain"))
+        if (auto* t = bodyPart(m.data(), "text/plain"))
             return crlf(t->decodedText());
-        if (auto* h = m->mainBodyPart("text/html")) {
+        if (auto* h = bodyPart(m.data(), "text/html")) {
             QTextDocument doc;
             doc.setHtml(h->decodedText());
             return crlf(doc.toPlainText());
@@ -248,7 +267,7 @@ QString bodyOf(Item& i)
 QString htmlOf(Item& i)
 {
     auto m = full(i);
-    if (auto* h = m->mainBodyPart("text/html"))
+    if (auto* h = bodyPart(m.data(), "text/html"))
         return crlf(h->decodedText());
     return {};
 }
@@ -996,7 +1015,7 @@ void addMail(Table& t, bool report)
     if (!report) {
         t.prop(QStringLiteral("Submitted"), [](Item& i, const Args&) { return Variant(!i.isDraft() && !i.isNew()); });
         t.prop(QStringLiteral("BodyFormat"), [](Item& i, const Args&) {
-            return Variant(full(i)->mainBodyPart("text/html") ? 2 : 1);
+            return Variant(bodyPart(full(i).data(), "text/html") ? 2 : 1);
         });
     }
     t.prop(QStringLiteral("RemoteStatus"), [](Item& i, const Args&) {

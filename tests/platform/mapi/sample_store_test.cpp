@@ -167,6 +167,10 @@ TEST_F(SampleStore, LibraryReadsLabelsAndInlinePictures)
               2);
     const Variant html = message(bySubject(6, QStringLiteral("Winter timetable 2027")));
     EXPECT_EQ(html.get(QStringLiteral("BodyFormat")).toLong(), 2);
+    // The item itself finds the HTML part nested below the alternative part too.
+    const Variant item = bySubject(6, QStringLiteral("Winter timetable 2027"));
+    EXPECT_EQ(item.get(QStringLiteral("BodyFormat")).toLong(), 2);
+    EXPECT_TRUE(item.get(QStringLiteral("HTMLBody")).toString().contains(QStringLiteral("cid:")));
     QStringList cids;
     for (const Variant& a : html.get(QStringLiteral("Attachments")).toObject()->enumerate())
         cids << a.get(QStringLiteral("Filename")).toString() + QLatin1Char(' ') +

@@ -245,8 +245,9 @@ TEST_F(RestrictTest, PatternFieldsForEachRuleShape)
         const Variant p = it->call(QStringLiteral("GetRecurrencePattern"));
         EXPECT_EQ(p.get(QStringLiteral("RecurrenceType")).toLong(), r.type);
         EXPECT_EQ(p.get(QStringLiteral("Interval")).toLong(), r.interval);
-        if (r.mask)
+        if (r.mask) {
             EXPECT_EQ(p.get(QStringLiteral("DayOfWeekMask")).toLong(), r.mask);
+        }
         EXPECT_EQ(p.get(QStringLiteral("Instance")).toLong(), r.instance);
         EXPECT_EQ(p.get(QStringLiteral("DayOfMonth")).toLong(), r.dayOfMonth);
         EXPECT_EQ(p.get(QStringLiteral("MonthOfYear")).toLong(), r.monthOfYear);
