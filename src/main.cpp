@@ -3,6 +3,7 @@
 #include "merge/PrintRunState.h"
 #include "platform/mapi/Library.h"
 #include "platform/office/ProgIds.h"
+#include "platform/office/excel/Excel.h"
 #include "platform/outlook/Application.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     qm::outlook::registerProgIds();
     qm::mapi::registerProgIds();
     qm::office::registerProgIds();
+    qm::office::excel::RegisterExcelProgId();
 
     qm::app::Form1 window;
     QObject::connect(&window, &qm::app::Form1::closed, &app, &QCoreApplication::quit);
