@@ -227,9 +227,11 @@ void PrintAttachments(const QString& file, bool printNow)
     if (app::state().run.StopRequested)
         return; // kept for the next printing of the queue
 
-    bool spoolerReachable = resume([] { return spooler::printJobs(); }).ok();
-
     const QStringList queue = run.PendingAttachments;
+    if (queue.size() <= 1)
+        return; // nothing queued: no need to ask the spooler
+    const bool spoolerReachable = resume([] { return spooler::printJobs(); }).ok();
+
     for (int i = 1; i < queue.size(); ++i) {
         win::DoEvents();
         int budget = 80;
@@ -257,7 +259,7 @@ void PrintAttachments(const QString& file, bool printNow)
         }
     }
 
-    if (queue.size() > 1) {
+    {
         const PrintRunHost* host = activeRunHost();
         const QString ms = host ? host->pauseMs().trimmed() : QString();
         bool numeric = false;

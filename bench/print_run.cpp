@@ -1,0 +1,208 @@
+// The print run per item: 100 mails on a one-page Memo template of 30 placeholders printed to the
+// default (CUPS-PDF) queue, and 500 mails on a Table template in one shared document. Compare the
+// per-item time with bench_office_merge's figure for the office's own mail merge of such a page.
+
+#include "app/SharedState.h"
+#include "merge/PrintDispatch.h"
+#include "merge/PrintRun.h"
+#include "merge/PrintRunHost.h"
+#include "merge/PrintRunState.h"
+#include "merge/ReplaceText.h"
+#include "platform/automation/Error.h"
+#include "platform/office/ProgIds.h"
+#include "platform/office/Uno.h"
+#include "platform/office/word/Word.h"
+#include "platform/spooler/Spooler.h"
+#include "platform/win/MessageBox.h"
+
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QVector>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace qm;
+namespace css = qm::office::css;
+
+namespace {
+
+constexpr int kFields = 30;
+
+class Host : public merge::PrintRunHost {
+public:
+    struct Row {
+        QString key;
+        bool selected = true;
+    };
+    QVector<Row> rows;
+    QString templ;
+
+    int rowCount() const override { return int(rows.size()); }
+    bool rowSelected(int r) const override { return rows[r - 1].selected; }
+    void setRowSelected(int r, bool s) override { rows[r - 1].selected = s; }
+    QString rowKey(int r) const override { return rows[r - 1].key; }
+    QString rowText(int, int) const override { return {}; }
+    void ensureRowVisible(int) override {}
+    void focusList() override {}
+    int sortColumn() const override { return 0; }
+    QString templateName() const override { return templ; }
+    void saveTemplateChoice() override {}
+    QDate selStart() const override { return {}; }
+    QDate selEnd() const override { return {}; }
+    QString folderCaption() const override { return QStringLiteral("Inbox (1)"); }
+    bool saveDocs() const override { return false; }
+    bool separatorPage() const override { return false; }
+    QString labelCopies() const override { return QStringLiteral("1"); }
+    QString labelRow() const override { return QStringLiteral("1"); }
+    QString pauseMs() const override { return {}; }
+    bool dateFiltered() const override { return false; }
+    void setProgress(int) override {}
+    void setProgressVisible(bool) override {}
+    void setCaptions(const QString&, const QString&, const QString&) override {}
+};
+
+class Mail : public automation::Object {
+public:
+    explicit Mail(int n) : n_(n) {}
+    QString typeName() const override { return QStringLiteral("MailItem"); }
+    automation::Variant get(const QString& member, const automation::Args& = {}) override
+    {
+        if (member.compare(QLatin1String("Class"), Qt::CaseInsensitive) == 0)
+            return automation::Variant(43);
+        automation::raise(438, QStringLiteral("no such member"));
+    }
+    int n_;
+};
+
+QString value(int record, int field) { return QStringLiteral("Value %1 of record %2").arg(field).arg(record); }
+
+struct Setup {
+    QTemporaryDir dir;
+    std::shared_ptr<office::word::Application> maker;
+
+    Setup()
+    {
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        office::registerProgIds();
+        maker = office::word::Application::create();
+        app::state().settings.TemplateDir = dir.path() + QStringLiteral("/");
+        QByteArray memo;
+        for (int i = 1; i <= kFields; ++i)
+            memo += QStringLiteral("\\pard Label %1: #Field%1\\par\n").arg(i).toUtf8();
+        store(QStringLiteral("MMemo.dotx"), memo);
+        QByteArray table = "\\pard Table\\par\n\\trowd\\cellx2000\\cellx4000\\cellx6000"
+                           "\\pard\\intbl One\\cell Two\\cell Three\\cell\\row\n"
+                           "\\trowd\\cellx2000\\cellx4000\\cellx6000"
+                           "\\pard\\intbl #Field1\\cell #Field2\\cell #Field3\\cell\\row\n\\pard\\par\n";
+        store(QStringLiteral("MTable.dotx"), table);
+        merge::itemPrinters().PrintMail = [](int&, int& listIndex, int& docMode, QString) {
+            const bool area = docMode > 2;
+            for (int i = 1; i <= kFields; ++i)
+                merge::ReplaceText(QStringLiteral("#<Field%1>").arg(i), value(listIndex, i), true, area, true);
+        };
+    }
+    ~Setup() { maker->Quit(); }
+
+    void store(const QString& name, const QByteArray& rtf)
+    {
+        const QString src = dir.filePath(name + QStringLiteral(".rtf"));
+        QFile f(src);
+        f.open(QIODevice::WriteOnly);
+        f.write("{\\rtf1\\ansi " + rtf + "}");
+        f.close();
+        auto comp = maker->instance()->load(src, {});
+        office::Reference<css::frame::XStorable>(comp, office::UNO_QUERY_THROW)
+            ->storeToURL(office::toOU(office::fileUrl(dir.filePath(name))),
+                         office::props({office::prop("FilterName", office::Any(office::OU("MS Word 2007 XML Template")))}));
+        office::Reference<css::util::XCloseable>(comp, office::UNO_QUERY_THROW)->close(true);
+    }
+
+    void list(Host& host, int n)
+    {
+        app::state().items.ItemList.clear();
+        host.rows.clear();
+        for (int i = 1; i <= n; ++i) {
+            app::state().items.ItemList.append(automation::Variant(std::make_shared<Mail>(i)));
+            host.rows.append({QStringLiteral("M%1").arg(i), true});
+        }
+    }
+};
+
+Setup& setup()
+{
+    static Setup* s = [] {
+        try {
+            return new Setup;
+        } catch (const std::exception& e) {
+            fprintf(stderr, "bench set-up failed: %s\n", e.what());
+            std::exit(1);
+        }
+    }();
+    return *s;
+}
+
+int lastJob()
+{
+    int id = 0;
+    for (const auto& j : spooler::printJobs())
+        id = std::max(id, j.JobId);
+    return id;
+}
+
+void run(benchmark::State& state, const QString& templ, int items, int expectedJobs)
+{
+    Setup& s = setup();
+    if (spooler::defaultPrinter().isEmpty()) {
+        state.SkipWithError("no default printer (run scripts/cups-setup.sh)");
+        return;
+    }
+    win::MessageBoxScript boxes;
+    Host host;
+    host.templ = templ;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.list(host, items);
+        const int before = lastJob();
+        state.ResumeTiming();
+        int mode = app::PrintMode::Print;
+        merge::PrintSelectedItems(host, mode);
+        state.PauseTiming();
+        int jobs = 0;
+        for (const auto& j : spooler::printJobs())
+            jobs += j.JobId > before;
+        if (jobs < expectedJobs || boxes.count() > 0)
+            state.SkipWithError("the run did not print what it should");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+    state.counters["ms_per_item"] =
+        benchmark::Counter(double(state.iterations() * items) / 1000.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_MemoPrintRun100(benchmark::State& state) { run(state, QStringLiteral("MMemo.dotx"), 100, 100); }
+void BM_TablePrintRun500(benchmark::State& state) { run(state, QStringLiteral("MTable.dotx"), 500, 1); }
+
+BENCHMARK(BM_MemoPrintRun100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TablePrintRun500)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication a(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
