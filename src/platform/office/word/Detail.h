@@ -91,6 +91,9 @@ struct DocState : std::enable_shared_from_this<DocState> {
     int selR1 = 0, selR2 = 0, selC1 = 0, selC2 = -1;
 
     long edits = 0;       // bumped by every edit through us
+    long structure = 0;   // bumped by edits that may add stories (inserted files, pastes)
+    long storiesAt = -1;
+    QList<QPair<long, Reference<XText>>> storyCache;
     long parCountAt = -1; // paragraph count cache
     long parCount = 0;
     QHash<QString, Reference<css::util::XSearchDescriptor>> descriptors;
@@ -137,6 +140,13 @@ struct DocState : std::enable_shared_from_this<DocState> {
     QList<QPair<long, Reference<XText>>> stories();
 
     long paragraphCount();
+
+    // True when the document has no text outside the main text (no headers or footers, frames,
+    // shapes, notes or comments): a search of the whole document then is a search of the main
+    // text, and one office call can replace every hit.
+    bool mainTextOnly();
+    long mainOnlyAt = -1;
+    bool mainOnly = false;
 };
 
 struct FindScope {

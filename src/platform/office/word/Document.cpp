@@ -16,7 +16,11 @@
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/TableColumnSeparator.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
+#include <com/sun/star/text/XEndnotesSupplier.hpp>
+#include <com/sun/star/text/XFootnotesSupplier.hpp>
+#include <com/sun/star/text/XTextFieldsSupplier.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextFramesSupplier.hpp>
@@ -24,6 +28,7 @@
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XReplaceable.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 #include <com/sun/star/view/XPrintable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
@@ -159,8 +164,8 @@ Reference<css::util::XSearchDescriptor> DocState::descriptor(const QString& expr
     auto it = descriptors.constFind(key);
     if (it != descriptors.cend())
         return *it;
-    Reference<css::util::XSearchable> s(doc, UNO_QUERY_THROW);
-    Reference<css::util::XSearchDescriptor> d = s->createSearchDescriptor();
+    Reference<css::util::XReplaceable> s(doc, UNO_QUERY_THROW);
+    Reference<css::util::XSearchDescriptor> d(s->createReplaceDescriptor(), UNO_QUERY_THROW);
     d->setSearchString(toOU(expr));
     Reference<css::beans::XPropertySet> ps(d, UNO_QUERY_THROW);
     ps->setPropertyValue(OU("SearchRegularExpression"), Any(regex));
@@ -533,6 +538,8 @@ Reference<XTextTable> DocState::tableByName(const QString& name)
 
 QList<QPair<long, Reference<XText>>> DocState::stories()
 {
+    if (storiesAt == structure)
+        return storyCache;
     QList<QPair<long, Reference<XText>>> out;
     out.append({wdMainTextStory, body});
     Reference<css::container::XIndexAccess> frames(Reference<text::XTextFramesSupplier>(doc, UNO_QUERY_THROW)->getTextFrames(), UNO_QUERY_THROW);
@@ -579,7 +586,56 @@ QList<QPair<long, Reference<XText>>> DocState::stories()
         add(wdFirstPageHeaderStory, primary, "HeaderIsOn", "HeaderTextFirst");
         add(wdFirstPageFooterStory, primary, "FooterIsOn", "FooterTextFirst");
     }
+    storyCache = out;
+    storiesAt = structure;
     return out;
+}
+
+namespace {
+// Writer's shapes; the one-page draw page has no other way in.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+Reference<css::uno::XInterface> drawPage(const Reference<css::text::XTextDocument>& doc)
+{
+    return Reference<css::uno::XInterface>(Reference<css::drawing::XDrawPageSupplier>(doc, UNO_QUERY_THROW)->getDrawPage(), UNO_QUERY);
+}
+#pragma GCC diagnostic pop
+} // namespace
+
+bool DocState::mainTextOnly()
+{
+    if (mainOnlyAt == structure)
+        return mainOnly;
+    auto count = [](const Reference<css::uno::XInterface>& x) {
+        Reference<css::container::XIndexAccess> ia(x, UNO_QUERY);
+        return ia.is() ? ia->getCount() : 1;
+    };
+    bool only = count(Reference<text::XFootnotesSupplier>(doc, UNO_QUERY_THROW)->getFootnotes()) == 0 &&
+                count(Reference<text::XEndnotesSupplier>(doc, UNO_QUERY_THROW)->getEndnotes()) == 0 &&
+                count(Reference<text::XTextFramesSupplier>(doc, UNO_QUERY_THROW)->getTextFrames()) == 0 &&
+                count(drawPage(doc)) == 0;
+    if (only) {
+        Reference<css::container::XEnumeration> fields =
+            Reference<text::XTextFieldsSupplier>(doc, UNO_QUERY_THROW)->getTextFields()->createEnumeration();
+        while (only && fields->hasMoreElements()) {
+            Reference<css::lang::XServiceInfo> f(fields->nextElement(), UNO_QUERY);
+            only = !(f.is() && f->supportsService(OU("com.sun.star.text.textfield.Annotation")));
+        }
+    }
+    if (only) {
+        Reference<css::container::XNameAccess> pages(
+            Reference<css::style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies()->getByName(OU("PageStyles")), UNO_QUERY_THROW);
+        for (const auto& name : pages->getElementNames()) {
+            Reference<css::uno::XInterface> st(pages->getByName(name), UNO_QUERY_THROW);
+            if (getProp<bool>(st, "HeaderIsOn") || getProp<bool>(st, "FooterIsOn")) {
+                only = false;
+                break;
+            }
+        }
+    }
+    mainOnly = only;
+    mainOnlyAt = structure;
+    return only;
 }
 
 long DocState::paragraphCount()

@@ -28,6 +28,8 @@
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextRangeCompare.hpp>
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
+#include <com/sun/star/util/XReplaceable.hpp>
+#include <com/sun/star/util/XReplaceDescriptor.hpp>
 #include <com/sun/star/view/XLineCursor.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <com/sun/star/view/XViewCursor.hpp>
@@ -182,6 +184,28 @@ bool FindScope::execute(Find& f, const FindArgs& a)
         }
         auto within = [&](const Reference<text::XTextRange>& hit) { return !limit.is() || endsWithin(hit, limit); };
 
+        // The whole main text of a document that has no other text: one office call does it, as
+        // long as the replacement is plain text.
+        if (a.Replace == wdReplaceAll && range && range->kind == RangeRef::Text && !limit.is() &&
+            story.get() == d->body.get() && spec.pieces.size() == 1 && d->mainTextOnly()) {
+            const QList<ReplacementPart> parts = parseReplacement(replaceWith, wildcards, QString());
+            if (parts.size() <= 1 && (parts.isEmpty() || parts[0].kind == ReplacementPart::Text) &&
+                !(wildcards && replaceWith.contains(QLatin1String("^&")))) {
+                QString plain = parts.isEmpty() ? QString() : parts[0].text;
+                if (spec.regex) { // the office's own replacement notation
+                    plain.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+                    plain.replace(QLatin1Char('&'), QStringLiteral("\\&"));
+                    plain.replace(QLatin1Char('$'), QStringLiteral("\\$"));
+                }
+                Reference<css::util::XSearchDescriptor> desc = d->descriptor(spec.pieces[0], spec.regex, spec.caseSensitive);
+                Reference<css::util::XReplaceDescriptor> rd(desc, UNO_QUERY_THROW);
+                rd->setReplaceString(toOU(plain));
+                const sal_Int32 n = Reference<css::util::XReplaceable>(d->doc, UNO_QUERY_THROW)->replaceAll(desc);
+                if (n > 0)
+                    d->touched();
+                return n > 0;
+            }
+        }
         if (a.Replace == wdReplaceAll) {
             // Word's selection stays where it was; the office moves a cursor that stands where
             // a replacement goes in. Replacements run behind a Wrap 0 start, so its offset holds.
@@ -511,6 +535,7 @@ void Selection::PasteAndFormat(long Type)
     guarded(QStringLiteral("Selection.Paste"), [&] {
         d_->touched();
         d_->syncView();
+        ++d_->structure;
         Reference<css::datatransfer::XTransferableSupplier>(d_->ctrl, UNO_QUERY_THROW)->insertTransferable(t);
         d_->cellMode = false;
         d_->cc.clear(); // the paste moved the view's cursor behind the pasted text
@@ -628,6 +653,7 @@ void Selection::InsertFile(const QString& FileName, const QString& Range, bool C
     guarded(QStringLiteral("Selection.InsertFile"), [&] {
         d_->leaveCellMode(false);
         d_->touched();
+        ++d_->structure;
         Reference<XTextTable> above = tableAbove(*d_);
         Reference<css::container::XNameAccess> tables(Reference<text::XTextTablesSupplier>(d_->doc, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW);
         QSet<QString> before;
