@@ -62,6 +62,31 @@ void FillDaySeparators(int docMode)
     EmptyDaySeparators();
 }
 
+void EmptyDayHeading(const QStringList& headingTokens, bool withWeekdayMarks)
+{
+    for (const QString& token : headingTokens)
+        merge::ReplaceText(token, QString(), token.contains(QLatin1Char('<')), true, true);
+    EmptyDaySeparators();
+    if (!withWeekdayMarks)
+        return;
+    merge::ReplaceText(QStringLiteral("@Su"), QString(), false, true, false);
+    merge::ReplaceText(QStringLiteral("@Mo"), QString(), false, true, false);
+    if (merge::printRun().TemplateText.contains(QStringLiteral("#Birthdays")))
+        merge::ReplaceText(QStringLiteral("#Birthdays"), QString(), false, true, true);
+}
+
+void FillWeekdayMarks(const QDateTime& start)
+{
+    const QString paragraph(QChar(13));
+    QString su, mo;
+    if (start.date().dayOfWeek() == Qt::Sunday)
+        su = paragraph;
+    else if (merge::groupState().LastItemDate.date().dayOfWeek() == Qt::Sunday)
+        mo = paragraph;
+    merge::ReplaceText(QStringLiteral("@Su"), su, false, true, false);
+    merge::ReplaceText(QStringLiteral("@Mo"), mo, false, true, false);
+}
+
 bool TemplateContinuationApplies(const QString& templatePath, int docMode, bool withGroupClause)
 {
     const merge::GroupState& g = merge::groupState();

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace qm::printers {
 
@@ -34,6 +35,14 @@ bool TemplateContinuationApplies(const QString& templatePath, int docMode, bool 
 // Replaces the item's appended row block by a fresh copy of the template: joined to the table,
 // or, for "pagebreak", as a new table on a new page. Fills the copy's run-wide placeholders.
 void ContinueTableTemplate(const QString& templatePath);
+
+// The same day as the previous item: the printer's heading placeholders (angle brackets for a
+// whole-word token), "#CRLF" and "#PAGEBREAK" become empty in the item area; withWeekdayMarks
+// (the appointment printer) also empties "@Su", "@Mo" and, when the template uses it, "#Birthdays".
+void EmptyDayHeading(const QStringList& headingTokens, bool withWeekdayMarks);
+// "@Su" and "@Mo" for an item starting at start, before LastItemDate moves on: a paragraph before
+// a Sunday, or after one; otherwise both empty.
+void FillWeekdayMarks(const QDateTime& start);
 
 // The date forms of the printers: "dddd, d. MMMM yyyy" and "ddd" in the system's language.
 QString LongDateText(const QDateTime& d);

@@ -90,12 +90,23 @@ inline QByteArray table(const QStringList& header, const QStringList& rows)
     return out + "</table:table>\n";
 }
 
-// The office instance the tests share for their own documents.
+// The office instance the tests share for their own documents; it ends with the test program.
 inline std::shared_ptr<word::Application>& sharedWord()
 {
     static std::shared_ptr<word::Application> app;
-    if (!app)
+    if (!app) {
         app = word::Application::create();
+        struct Ender : ::testing::Environment {
+            void TearDown() override
+            {
+                office::clipboard() = office::ClipContent{};
+                if (auto& a = sharedWord())
+                    automation::resume([&] { a->Quit(); });
+                sharedWord().reset();
+            }
+        };
+        ::testing::AddGlobalTestEnvironment(new Ender);
+    }
     return app;
 }
 
@@ -246,6 +257,8 @@ protected:
     }
     void TearDown() override
     {
+        // The copy buffer may hold a copy from an instance about to end.
+        office::clipboard() = office::ClipContent{};
         for (auto& d : docs_)
             automation::resume([&] { d.Close(false); });
         docs_.clear();
