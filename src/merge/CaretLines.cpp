@@ -66,6 +66,25 @@ void CleanCaretLines(int docMode, const QString& templateName)
         });
     };
 
+    // A document without any caret has nothing to clean: spare the line walk, the costly part.
+    const bool anyCaret = resume([&] {
+                              word::Range content = doc.Content();
+                              word::Find& f = content.Find();
+                              f.ClearFormatting();
+                              f.Text = QStringLiteral("^^");
+                              f.Forward = true;
+                              f.Wrap = word::wdFindStop;
+                              f.MatchWildcards = false;
+                              f.MatchCase = false;
+                              return f.Execute();
+                          }).valueOr(true);
+    if (!anyCaret) {
+        if (host)
+            host->setProgress(100);
+        resume([&] { doc.Selection().GoTo(word::wdGoToLine, word::wdGoToAbsolute, 1); });
+        return;
+    }
+
     long line = 1;
     long slack = 20;
     QString previous = CR;
