@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace qm::printers {
@@ -29,6 +30,24 @@ QString HtmlFromPlainText(QString text)
     text = text.toHtmlEscaped();
     text.replace(QChar(13), QStringLiteral("<br>"));
     return QStringLiteral("<html><body><font size=-1>") + text + QStringLiteral("</font></body></html>");
+}
+
+QString DeclaredAsUtf8(QString html)
+{
+    static const QRegularExpression meta(QStringLiteral("<meta\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*([\"']?)[^\"'\\s;/>]+"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    int from = 0;
+    auto it = meta.globalMatch(html);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        QString tag = m.captured(0);
+        tag.replace(charset, QStringLiteral("charset=\\1utf-8"));
+        out += html.mid(from, m.capturedStart() - from) + tag;
+        from = m.capturedEnd();
+    }
+    return out + html.mid(from);
 }
 
 QStringList PointInlinePicturesAtCopies(QString& html, const QList<QPair<QString, QString>>& attachments,
@@ -90,7 +109,7 @@ bool InsertHtmlAtPlaceholder(const QString& placeholder, QString html, const QSt
         html = QStringLiteral("<html><body>") + html + QStringLiteral("</body></html>");
 
     ++gHtmlFiles;
-    const QString file = merge::WritePrivateTempFile(QString::number(gHtmlFiles) + fileName, html.toUtf8());
+    const QString file = merge::WritePrivateTempFile(QString::number(gHtmlFiles) + fileName, DeclaredAsUtf8(html).toUtf8());
     if (file.isEmpty())
         return false;
 

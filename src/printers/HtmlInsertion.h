@@ -24,6 +24,9 @@ QString HtmlFromPlainText(QString text);
 QStringList PointInlinePicturesAtCopies(QString& html, const QList<QPair<QString, QString>>& attachments,
                                         const QDateTime& itemDate);
 
+// The page's own charset declarations name UTF-8, the form the page is written in.
+QString DeclaredAsUtf8(QString html);
+
 int htmlFileCounter();
 
 } // namespace qm::printers

@@ -221,6 +221,23 @@ TEST_F(FillersTest, HtmlMailShowsItsInlinePictureFetchesNothingRemoteAndDropsThe
     (void)doc;
 }
 
+TEST_F(FillersTest, HtmlBodyInAnotherCharsetKeepsItsLetters)
+{
+    store.mail(QStringLiteral("1"),
+               "From: Ana <ana@depot.example>\nSubject: Greetings\nX-QM-Created: 2026-12-18T09:00:00\nMIME-Version: 1.0\n"
+               "Content-Type: text/html; charset=iso-8859-1\nContent-Transfer-Encoding: quoted-printable\n\n"
+               "<html><head><meta http-equiv=3D\"Content-Type\" content=3D\"text/html; charset=3Diso-8859-1\"></head>"
+               "<body><p>Gr=FC=DFe aus K=F6ln</p></body></html>\n");
+    store.open();
+    store.list(6, 43, QStringLiteral("M"));
+    newDocument(makeTemplate(app::state().settings.TemplateDir + QStringLiteral("MMemo.dotx"),
+                             paragraphs({QStringLiteral("#HTMLBody"), QStringLiteral("End")})));
+    int mode = 0, index = 1, docMode = 0;
+    printers::PrintMail(mode, index, docMode, merge::printRun().WordDoc.FullName());
+    const QString text = finishedText();
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8("Grüße aus Köln\rEnd"))) << visible(text).toStdString();
+}
+
 TEST_F(FillersTest, HtmlWithScriptsHugePicturesAndBrokenMarkupStillPrints)
 {
     store.mail(QStringLiteral("1"),

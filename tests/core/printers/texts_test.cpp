@@ -213,6 +213,14 @@ TEST(HtmlInsertion, InlinePicturesPointAtTheSavedCopiesWithRepeatNumbers)
     EXPECT_TRUE(html.contains(QStringLiteral("src=\"cid:gone\"")));
 }
 
+TEST(HtmlInsertion, CharsetDeclarationsNameTheUtf8ThePageIsWrittenIn)
+{
+    EXPECT_EQ(printers::DeclaredAsUtf8(QStringLiteral("<META http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">"
+                                                       "<meta charset='windows-1252'/><p>charset=latin1</p>")),
+              QStringLiteral("<META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                             "<meta charset='utf-8'/><p>charset=latin1</p>"));
+}
+
 TEST(PrivateTempFiles, OwnerOnlyFreshFilesInAnOwnerOnlyFolder)
 {
     const QString folder = merge::PrivateTempFolder();
