@@ -110,3 +110,26 @@ TEST_F(DayHeadingTest, BreakTableTemplateStartsANewBlockOnANewDay)
     EXPECT_TRUE(rows[3].contains(QStringLiteral("Day")) && rows[3].contains(QStringLiteral("Subject"))) << rows[3].toStdString();
     EXPECT_TRUE(rows[4].contains(QStringLiteral("12/19/2026")) && rows[4].contains(QStringLiteral("Gamma"))) << rows[4].toStdString();
 }
+
+TEST_F(DayHeadingTest, PagebreakTableTemplateStartsANewTableOnANewDay)
+{
+    makeTemplate(app::state().settings.TemplateDir + QStringLiteral("MTable pagebreak.dotx"),
+                 table({QStringLiteral("Day"), QStringLiteral("Subject")}, {QStringLiteral("#TimeDate|#Subject")}));
+    ListHost host(3, QStringLiteral("MTable pagebreak.dotx"), 6);
+    const word::Document doc = run(host);
+    ASSERT_FALSE(doc.isNothing());
+    ASSERT_EQ(doc.Tables().Count(), 2);
+    auto rowsOf = [&](long n) {
+        QStringList rows;
+        const word::Table t = doc.Tables().Item(n);
+        for (long r = 1; r <= t.Rows().Count(); ++r)
+            rows << visible(t.Rows().Item(r).Range().Text());
+        return rows;
+    };
+    const QStringList first = rowsOf(1), second = rowsOf(2);
+    ASSERT_EQ(first.size(), 3) << first.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(first[1].contains(QStringLiteral("Alpha")) && first[2].contains(QStringLiteral("Beta")));
+    ASSERT_EQ(second.size(), 2) << second.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(second[0].contains(QStringLiteral("Day")));
+    EXPECT_TRUE(second[1].contains(QStringLiteral("12/19/2026")) && second[1].contains(QStringLiteral("Gamma"))) << second[1].toStdString();
+}
