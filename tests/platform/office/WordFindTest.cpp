@@ -182,5 +182,16 @@ TEST(WordFind, SelectionFindFromItemStartLeavesEarlierTextAlone)
     EXPECT_TRUE(sel.Find().Execute({.FindText = QStringLiteral("#Name"), .MatchWildcards = false, .Wrap = wdFindContinue}));
     EXPECT_EQ(sel.Text(), QStringLiteral("#Name"));
     EXPECT_EQ(sel.Start(), 0);
+    // Text changed directly in the office document is searched too.
+    unoDoc(d)->getText()->setString(OU("fresh #Token"));
+    EXPECT_TRUE(d.Content().Find().Execute({.FindText = QStringLiteral("#<Token>"), .MatchWildcards = true,
+                                            .Wrap = wdFindContinue, .ReplaceWith = QStringLiteral("T"), .Replace = wdReplaceAll}));
+    EXPECT_EQ(mainText(d), QStringLiteral("fresh T"));
+    // A token the text does not hold is not found, in any letter case.
+    EXPECT_FALSE(d.Content().Find().Execute({.FindText = QStringLiteral("#<token>"), .MatchWildcards = true,
+                                             .Wrap = wdFindContinue, .ReplaceWith = QStringLiteral("x"), .Replace = wdReplaceAll}));
+    EXPECT_TRUE(d.Content().Find().Execute({.FindText = QStringLiteral("FRESH"), .MatchWildcards = false,
+                                            .Wrap = wdFindContinue, .ReplaceWith = QStringLiteral("new"), .Replace = wdReplaceAll}));
+    EXPECT_EQ(mainText(d), QStringLiteral("new T"));
     d.Close(false);
 }

@@ -12,6 +12,8 @@
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/util/XReplaceDescriptor.hpp>
+#include <com/sun/star/util/XReplaceable.hpp>
 #include <com/sun/star/util/XSearchDescriptor.hpp>
 
 #include <QHash>
@@ -96,18 +98,29 @@ struct DocState : std::enable_shared_from_this<DocState> {
     QList<QPair<long, Reference<XText>>> storyCache;
     long parCountAt = -1; // paragraph count cache
     long parCount = 0;
-    QHash<QString, Reference<css::util::XSearchDescriptor>> descriptors;
+    QHash<QString, Reference<css::util::XReplaceDescriptor>> descriptors;
+    Reference<css::util::XReplaceable> replaceable;
     QHash<QString, bool> cellInBody; // table name -> the table stands in the main text
 
     void check() const;
     void touched() { ++edits; }
+    // An edit that only put `text` in somewhere: the story copies stay usable as supersets.
+    void textAdded(const QString& text)
+    {
+        const long was = edits++;
+        for (auto it = storyTexts.begin(); it != storyTexts.end(); ++it)
+            if (it->first == was) {
+                it->first = edits;
+                it->second += QChar(10) + text;
+            }
+    }
 
     // Searching. from: where to start (a range; its end for a forward search). Returns the hit or
     // an empty reference; the hit is limited to story (the main text includes its tables).
     Reference<XTextRange> findFrom(const SearchSpec& spec, const Reference<XTextRange>& from,
                                    const Reference<XText>& story);
     bool inStory(const Reference<XTextRange>& hit, const Reference<XText>& story);
-    Reference<css::util::XSearchDescriptor> descriptor(const QString& expr, bool regex, bool caseSensitive);
+    Reference<css::util::XReplaceDescriptor> descriptor(const QString& expr, bool regex, bool caseSensitive);
     // Replaces every hit from `from` to the story's end; returns the count.
     int replaceAll(const SearchSpec& spec, const QString& replacement, const Reference<XTextRange>& from,
                    const Reference<XText>& story);
@@ -145,6 +158,11 @@ struct DocState : std::enable_shared_from_this<DocState> {
     // shapes, notes or comments): a search of the whole document then is a search of the main
     // text, and one office call can replace every hit.
     bool mainTextOnly();
+
+    // A copy of a story's text as of the last edit through us: a token whose letters it does not
+    // hold cannot be found, so no search is sent.
+    QHash<const void*, QPair<long, QString>> storyTexts;
+    bool mayContain(const Reference<XText>& story, const QString& core, bool caseSensitive);
     long mainOnlyAt = -1;
     bool mainOnly = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/office/word/Detail.h"
 #include "platform/office/word/Wildcards.h"
 
+#include <com/sun/star/beans/XMultiPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -158,14 +159,16 @@ void DocState::check() const
     inst->checkAlive();
 }
 
-Reference<css::util::XSearchDescriptor> DocState::descriptor(const QString& expr, bool regex, bool caseSensitive)
+Reference<css::util::XReplaceDescriptor> DocState::descriptor(const QString& expr, bool regex, bool caseSensitive)
 {
     const QString key = QString::number(int(regex) * 2 + int(caseSensitive)) + expr;
     auto it = descriptors.constFind(key);
     if (it != descriptors.cend())
         return *it;
-    Reference<css::util::XReplaceable> s(doc, UNO_QUERY_THROW);
-    Reference<css::util::XSearchDescriptor> d(s->createReplaceDescriptor(), UNO_QUERY_THROW);
+    if (!replaceable.is())
+        replaceable.set(doc, UNO_QUERY_THROW);
+    // A replace descriptor serves both searching and replacing.
+    Reference<css::util::XReplaceDescriptor> d = replaceable->createReplaceDescriptor();
     d->setSearchString(toOU(expr));
     Reference<css::beans::XPropertySet> ps(d, UNO_QUERY_THROW);
     ps->setPropertyValue(OU("SearchRegularExpression"), Any(regex));
@@ -209,7 +212,7 @@ Reference<XTextRange> DocState::findFrom(const SearchSpec& spec, const Reference
     Reference<css::util::XSearchable> s(doc, UNO_QUERY_THROW);
     Reference<css::uno::XInterface> start(from, UNO_QUERY);
     for (;;) {
-        Reference<XTextRange> first(s->findNext(start, descriptor(spec.pieces[0], spec.regex, spec.caseSensitive)), UNO_QUERY);
+        Reference<XTextRange> first(s->findNext(start, descriptor(spec.pieces[0], spec.regex, spec.caseSensitive).get()), UNO_QUERY);
         if (!first.is() || !inStory(first, story))
             return {};
         if (spec.pieces.size() == 1)
@@ -218,7 +221,7 @@ Reference<XTextRange> DocState::findFrom(const SearchSpec& spec, const Reference
         Reference<XTextRange> last = first;
         bool ok = true;
         for (int k = 1; k < spec.pieces.size() && ok; ++k) {
-            Reference<XTextRange> next(s->findNext(last->getEnd(), descriptor(spec.pieces[k], spec.regex, spec.caseSensitive)), UNO_QUERY);
+            Reference<XTextRange> next(s->findNext(last->getEnd(), descriptor(spec.pieces[k], spec.regex, spec.caseSensitive).get()), UNO_QUERY);
             ok = next.is() && inStory(next, story);
             if (ok)
                 last = next;
@@ -247,7 +250,7 @@ Reference<XTextRange> DocState::putReplacement(const Reference<XTextRange>& rang
     const bool simple = parts.size() <= 1 && (parts.isEmpty() || parts[0].kind == ReplacementPart::Text);
     if (simple) {
         c->setString(parts.isEmpty() ? rtl::OUString() : toOU(parts[0].text));
-        touched();
+        textAdded(parts.isEmpty() ? QString() : parts[0].text);
         return Reference<XTextRange>(c.get());
     }
     c->setString(rtl::OUString());
@@ -602,6 +605,14 @@ Reference<css::uno::XInterface> drawPage(const Reference<css::text::XTextDocumen
 #pragma GCC diagnostic pop
 } // namespace
 
+bool DocState::mayContain(const Reference<XText>& story, const QString& core, bool caseSensitive)
+{
+    auto it = storyTexts.find(story.get());
+    if (it == storyTexts.end() || it->first != edits)
+        it = storyTexts.insert(story.get(), {edits, toQ(story->getString())});
+    return it->second.contains(core, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+}
+
 bool DocState::mainTextOnly()
 {
     if (mainOnlyAt == structure)
@@ -625,12 +636,14 @@ bool DocState::mainTextOnly()
     if (only) {
         Reference<css::container::XNameAccess> pages(
             Reference<css::style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies()->getByName(OU("PageStyles")), UNO_QUERY_THROW);
-        for (const auto& name : pages->getElementNames()) {
-            Reference<css::uno::XInterface> st(pages->getByName(name), UNO_QUERY_THROW);
-            if (getProp<bool>(st, "HeaderIsOn") || getProp<bool>(st, "FooterIsOn")) {
-                only = false;
-                break;
-            }
+        Sequence<rtl::OUString> onOff(2);
+        onOff.getArray()[0] = OU("HeaderIsOn");
+        onOff.getArray()[1] = OU("FooterIsOn");
+        Reference<css::container::XIndexAccess> styles(pages, UNO_QUERY_THROW);
+        for (sal_Int32 i = 0, n = styles->getCount(); i < n && only; ++i) {
+            Reference<css::beans::XMultiPropertySet> st(styles->getByIndex(i), UNO_QUERY_THROW);
+            for (const Any& v : st->getPropertyValues(onOff))
+                only = only && !v.get<bool>();
         }
     }
     mainOnly = only;
@@ -1006,6 +1019,9 @@ QString Document::FullName() const
 Reference<css::lang::XComponent> Document::component() const
 {
     need(d_);
+    // Whoever takes the office document may change it behind our back.
+    d_->touched();
+    ++d_->structure;
     return d_->comp;
 }
 

@@ -184,6 +184,24 @@ bool FindScope::execute(Find& f, const FindArgs& a)
         }
         auto within = [&](const Reference<text::XTextRange>& hit) { return !limit.is() || endsWithin(hit, limit); };
 
+        // A whole story that cannot hold the token is not searched at all.
+        const bool wholeStory = range && range->kind == RangeRef::Text && !limit.is() &&
+                                Reference<text::XText>(range->range, UNO_QUERY).is();
+        if (wholeStory || (!range && wrap == wdFindContinue)) {
+            static const QRegularExpression plainWord(QStringLiteral("^#<(\\w+)>$"));
+            QString core;
+            bool cs = true;
+            if (wildcards) {
+                const auto m = plainWord.match(findText);
+                if (m.hasMatch())
+                    core = QLatin1Char('#') + m.captured(1);
+            } else if (!findText.contains(QLatin1Char('^'))) {
+                core = findText;
+                cs = matchCase;
+            }
+            if (!core.isEmpty() && !d->mayContain(story, core, cs))
+                return false;
+        }
         // The whole main text of a document that has no other text: one office call does it, as
         // long as the replacement is plain text.
         if (a.Replace == wdReplaceAll && range && range->kind == RangeRef::Text && !limit.is() &&
@@ -197,12 +215,11 @@ bool FindScope::execute(Find& f, const FindArgs& a)
                     plain.replace(QLatin1Char('&'), QStringLiteral("\\&"));
                     plain.replace(QLatin1Char('$'), QStringLiteral("\\$"));
                 }
-                Reference<css::util::XSearchDescriptor> desc = d->descriptor(spec.pieces[0], spec.regex, spec.caseSensitive);
-                Reference<css::util::XReplaceDescriptor> rd(desc, UNO_QUERY_THROW);
-                rd->setReplaceString(toOU(plain));
-                const sal_Int32 n = Reference<css::util::XReplaceable>(d->doc, UNO_QUERY_THROW)->replaceAll(desc);
+                Reference<css::util::XReplaceDescriptor> desc = d->descriptor(spec.pieces[0], spec.regex, spec.caseSensitive);
+                desc->setReplaceString(toOU(plain));
+                const sal_Int32 n = d->replaceable->replaceAll(desc.get());
                 if (n > 0)
-                    d->touched();
+                    d->textAdded(parts.isEmpty() ? QString() : parts[0].text);
                 return n > 0;
             }
         }
