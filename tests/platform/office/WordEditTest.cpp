@@ -339,11 +339,17 @@ TEST(WordPrint, PrintOutReachesTheDefaultQueue)
     cupsFreeDests(n, dests);
     if (printer.isEmpty())
         GTEST_SKIP() << "no CUPS default printer (start cupsd with a default queue to run this test)";
-    auto jobs = [] {
+    // The newest job id of the queue (the job history is capped, so ids, not counts).
+    auto jobs = [&printer] {
         QProcess p;
-        p.start(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")});
+        p.start(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), printer});
         p.waitForFinished(10000);
-        return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
+        int newest = 0;
+        for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString id = line.section(QLatin1Char(' '), 0, 0);
+            newest = std::max(newest, id.section(QLatin1Char('-'), -1).toInt());
+        }
+        return newest;
     };
     const int before = jobs();
     auto app = sharedWord();
