@@ -1,6 +1,8 @@
 #include "RunFixture.h"
 
+#include "app/Settings.h"
 #include "app/SharedState.h"
+#include "merge/Layouts.h"
 #include "merge/CaretLines.h"
 #include "merge/PrintRun.h"
 #include "merge/PrintRunState.h"
@@ -8,6 +10,8 @@
 #include "merge/TemplateRules.h"
 #include "platform/office/Uno.h"
 #include "platform/office/word/Word.h"
+
+#include <QRegularExpression>
 
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/text/XFootnotesSupplier.hpp>
@@ -117,4 +121,19 @@ TEST(TemplateNames, LayoutWordsAndTheirPrecedence)
     for (const auto& c : cases)
         EXPECT_EQ(int(merge::TemplateLayout(QString::fromLatin1(c.name))), int(c.layout)) << c.name;
     EXPECT_TRUE(merge::NameKeyword(QStringLiteral("/home/u/Breakfast/ATable.dotx"), QStringLiteral("break")));
+}
+
+TEST(SavedNames, StayInTheirFolderWithTimeTemplateAndRow)
+{
+    const QString folder = app::GetSpecialFolder(app::Csidl::Personal) + QStringLiteral("AttachmentsQuillmar/");
+    const QString plain = merge::SavePath(QStringLiteral("MMe?mo*.dotx"), 7);
+    EXPECT_TRUE(plain.startsWith(folder));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8}-\\d{4}_MMe_mo__7$")).match(plain.mid(folder.size())).hasMatch())
+        << plain.toStdString();
+    for (const char* hostile : {"../../evil.dotx", "sub/dir.dotx", "..\\up.dotx"}) {
+        const QString p = merge::SavePath(QString::fromLatin1(hostile), 1);
+        const QString rest = p.mid(folder.size());
+        EXPECT_TRUE(p.startsWith(folder)) << hostile;
+        EXPECT_FALSE(rest.contains(QLatin1Char('/')) || rest.contains(QLatin1String(".."))) << rest.toStdString();
+    }
 }
