@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 
 #include <csignal>
@@ -148,4 +149,44 @@ TEST(WordInstance, MacrosInTemplatesNeverRun)
     EXPECT_EQ(d.Content().Text(), QStringLiteral("plain"));
     Reference<css::util::XCloseable>(shown, UNO_QUERY_THROW)->close(true);
     d.Close(false);
+}
+
+TEST(WordInstance, VisibleInstanceOutlivesOurReleaseHiddenOneDoesNot)
+{
+    // A display of our own: a visible instance needs one.
+    QProcess xvfb;
+    const QString display = QStringLiteral(":%1").arg(90 + ::getpid() % 9);
+    xvfb.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!xvfb.waitForStarted(5000))
+        GTEST_SKIP() << "Xvfb is not available";
+    const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo::exists(socket) && t.elapsed() < 5000)
+        QThread::msleep(50);
+    qputenv("DISPLAY", display.toLocal8Bit());
+    pid_t visiblePid = 0, hiddenPid = 0;
+    {
+        auto shown = Application::create();
+        auto hidden = Application::create();
+        ::unsetenv("DISPLAY");
+        EXPECT_FALSE(shown->instance()->headless());
+        shown->Documents().Add().Selection().TypeText(QStringLiteral("for the user"));
+        shown->setVisible(true);
+        EXPECT_TRUE(shown->Visible());
+        hidden->Documents().Add();
+        visiblePid = shown->instance()->pid();
+        hiddenPid = hidden->instance()->pid();
+    }
+    ::unsetenv("DISPLAY");
+    EXPECT_FALSE(Instance::groupRunning(hiddenPid));
+    EXPECT_TRUE(Instance::groupRunning(visiblePid)) << "the visible instance went with our reference";
+    // The user closes it; here the test does.
+    ::kill(-visiblePid, SIGKILL);
+    t.restart();
+    while (Instance::groupRunning(visiblePid) && t.elapsed() < 5000)
+        QThread::msleep(50);
+    EXPECT_FALSE(Instance::groupRunning(visiblePid));
+    xvfb.kill();
+    xvfb.waitForFinished(5000);
 }

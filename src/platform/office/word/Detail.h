@@ -84,7 +84,6 @@ struct DocState : std::enable_shared_from_this<DocState> {
     bool closed = false;
 
     word::Find selFind;
-    word::Bookmarks bookmarks;
 
     // A selection of whole table cells (a row, several rows, a cell); otherwise the view cursor is
     // the selection.

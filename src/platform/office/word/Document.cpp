@@ -106,7 +106,6 @@ std::shared_ptr<DocState> AppState::adopt(Reference<css::lang::XComponent> comp,
     auto self = std::shared_ptr<DocState>(d);
     d->selFind.scope_ = std::make_shared<FindScope>();
     d->selFind.scope_->doc = d;
-    d->bookmarks.d_ = d;
     docs.append(d);
     active = d;
     return d;
@@ -913,10 +912,12 @@ Tables Document::Tables() const
     return t;
 }
 
-Bookmarks& Document::Bookmarks()
+Bookmarks Document::Bookmarks()
 {
     need(d_);
-    return d_->bookmarks;
+    word::Bookmarks b;
+    b.d_ = d_;
+    return b;
 }
 
 Hyperlinks Document::Hyperlinks() const

@@ -966,7 +966,7 @@ public:
     word::Range Content() const;
     word::StoryRanges StoryRanges() const;
     word::Tables Tables() const;
-    word::Bookmarks& Bookmarks();
+    word::Bookmarks Bookmarks();
     word::Hyperlinks Hyperlinks() const;
     word::Paragraphs Paragraphs() const;
     word::Selection Selection() const;
