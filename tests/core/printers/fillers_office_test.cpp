@@ -176,6 +176,27 @@ TEST_F(FillersTest, ItemPropertiesByTypeWithATwoLineTextAsTwoLines)
         << visible(text).toStdString();
 }
 
+TEST_F(FillersTest, LinkedContactsWithAndWithoutTheirAddresses)
+{
+    store.contact(QStringLiteral("c1"), "BEGIN:VCARD\nVERSION:3.0\nUID:c-1\nFN:Ana Lopes\nN:Lopes;Ana;;;\nEMAIL:ana@depot.example\nEND:VCARD\n");
+    store.contact(QStringLiteral("c2"), "BEGIN:VCARD\nVERSION:3.0\nUID:c-2\nFN:bo@depot.example\nEMAIL:bo@depot.example\nEND:VCARD\n");
+    store.open(false);
+    store.list(10, 40, QStringLiteral("C"));
+    const QString ids = app::state().items.item(store.indexOf(QStringLiteral("Ana Lopes"))).get(QStringLiteral("EntryID")).toString() +
+                        QLatin1Char(',') +
+                        app::state().items.item(store.indexOf(QStringLiteral("bo@depot.example"))).get(QStringLiteral("EntryID")).toString();
+    // The calendar folder is read when first listed, after the contacts have their IDs.
+    store.event(QStringLiteral("e1"), event("e1", "Planning", "X-QM-LINKS:" + ids.toLatin1() + "\n"));
+    store.list(9, 26, QStringLiteral("A"));
+    newDocument(makeTemplate(app::state().settings.TemplateDir + QStringLiteral("AMemo.dotx"),
+                             paragraphs({QStringLiteral("[#ContactWithEmails|#ContactNames|#Contacts]")})));
+    merge::FillContactLinks(app::state().items.item(1));
+    const QString text = finishedText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[Ana Lopes <ana@depot.example>, bo@depot.example|Ana Lopes, bo@depot.example|"
+                                               "Ana Lopes, bo@depot.example]")))
+        << visible(text).toStdString();
+}
+
 TEST_F(FillersTest, HtmlMailShowsItsInlinePictureFetchesNothingRemoteAndDropsThePictureFromTheQueue)
 {
     QTcpServer server;
