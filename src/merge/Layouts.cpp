@@ -69,7 +69,7 @@ void placeBookmark()
 {
     resume([] {
         word::Document doc = printRun().WordDoc;
-        word::Bookmarks& marks = doc.Bookmarks();
+        auto&& marks = doc.Bookmarks();
         if (marks.Exists(Bookmark))
             marks.Item(Bookmark).Delete();
         marks.Add(Bookmark, doc.Selection().Range());
