@@ -10,11 +10,14 @@
 #include "merge/FillSupport.h"
 #include "printers/MailPrinter.h"
 #include "platform/win/Events.h"
+#include "platform/win/Registry.h"
+#include "platform/win/Shell.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QTcpServer>
+#include <QUrl>
 
 using namespace qm;
 using namespace qm::test;
@@ -121,6 +124,63 @@ TEST_F(FillersTest, RtfBodyTakesThePlaceholdersLookByPasteAndByFile)
         EXPECT_EQ(merge::bodyFileCounter() - filesBefore, c.docMode == 0 ? 0 : 1);
         EXPECT_EQ(filesIn(merge::PrivateTempFolder()), 0);
     }
+}
+
+TEST_F(FillersTest, PlainTextMailThroughHtmlBodyTakesThePlainTextFontOfTheSettings)
+{
+    // Consolas, 10 pt (200 twips), bold: the layout the PIM program keeps its setting in.
+    QByteArray value(26, '\0');
+    value[8] = 1;
+    value[12] = char(200);
+    value += QByteArray("Consolas") + char(1) + QByteArray(40, '\0');
+    ASSERT_TRUE(win::regSetBinary(win::HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\Microsoft\\Office\\15.0\\Common\\MailSettings"),
+                                  QStringLiteral("TextFontSimple"), value));
+    store.mail(QStringLiteral("1"), "From: Ana <ana@depot.example>\nSubject: Plain\nX-QM-Created: 2026-12-18T09:00:00\n"
+                                    "MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n\nPlain words\n");
+    store.open();
+    store.list(6, 43, QStringLiteral("M"));
+    QString font;
+    int size = 0;
+    bool bold = false, italic = true;
+    merge::GetOutlookPlainTextFont(font, size, bold, italic);
+    EXPECT_EQ(font, QStringLiteral("Consolas"));
+    EXPECT_EQ(size, 20);
+    EXPECT_TRUE(bold);
+    EXPECT_FALSE(italic);
+
+    newDocument(makeTemplate(app::state().settings.TemplateDir + QStringLiteral("MMemo.dotx"),
+                             paragraphs({QStringLiteral("#HTMLBody")}, "P1") + paragraphs({QStringLiteral("End")})));
+    int mode = 0, index = 1, docMode = 0;
+    printers::PrintMail(mode, index, docMode, merge::printRun().WordDoc.FullName());
+    EXPECT_TRUE(finishedText().startsWith(QStringLiteral("Plain words\rEnd"))) << visible(finishedText()).toStdString();
+    const Look l = lookOf(QStringLiteral("Plain words"));
+    EXPECT_EQ(l.font, QStringLiteral("Consolas"));
+    EXPECT_DOUBLE_EQ(l.size, 10);
+    EXPECT_TRUE(l.bold);
+    win::regDeleteValue(win::HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\Microsoft\\Office\\15.0\\Common\\MailSettings"),
+                        QStringLiteral("TextFontSimple"));
+}
+
+TEST_F(FillersTest, ShowModeOpensEachAttachmentAndALinkedOneFromItsOwnPlace)
+{
+    const QString own = writeFile(tempDir() + QStringLiteral("/shared/plan.pdf"), "%PDF-1.4");
+    store.event(QStringLiteral("e1"), event("e1", "Planning",
+                                           "ATTACH;VALUE=BINARY;ENCODING=BASE64;FMTTYPE=text/plain;X-LABEL=notes.txt:" +
+                                               QByteArray("notes").toBase64() + "\nATTACH:" +
+                                               QUrl::fromLocalFile(own).toEncoded() + "\n"));
+    store.open(false);
+    store.list(9, 26, QStringLiteral("A"));
+    newDocument(makeTemplate(app::state().settings.TemplateDir + QStringLiteral("AMemo.dotx"),
+                             paragraphs({QStringLiteral("[#Attachments|#AttachmentsCount|#AttachmentsPRINT]")})));
+    win::ShellScript shell;
+    merge::FillAttachments(1, app::state().items.item(1), QDateTime(QDate(2026, 12, 18), QTime(9, 0)), QString());
+    EXPECT_TRUE(finishedText().startsWith(QStringLiteral("[notes.txt; plan.pdf|2|]"))) << visible(finishedText()).toStdString();
+    QStringList opened;
+    for (const auto& r : shell.requests())
+        opened << r.verb + QLatin1Char(' ') + r.file;
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("open ") + merge::AttachmentsFolder() + QStringLiteral("/20261218-0900_notes.txt"),
+                                   QStringLiteral("open ") + own}));
+    EXPECT_EQ(merge::printRun().pendingCount(), 0);
 }
 
 TEST_F(FillersTest, DebugTextEchoesTheRtfAndABodyThatIsNotRtfStillLeavesTheItem)
