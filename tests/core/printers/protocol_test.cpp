@@ -6,6 +6,8 @@
 #include "merge/Attachments.h"
 #include "merge/FillProperties.h"
 #include "printers/ItemPrinter.h"
+#include "platform/outlook/Collections.h"
+#include "platform/outlook/Item.h"
 
 #include <QFileInfo>
 
@@ -129,4 +131,23 @@ TEST_F(ProtocolTest, DistributionListPrefixAndRemoteItemAttachments)
     EXPECT_TRUE(merge::printRun().WordDoc.Content().Text().startsWith(QStringLiteral("[2|]\r#AttachmentsLINK")))
         << merge::printRun().WordDoc.Content().Text().toStdString();
     EXPECT_FALSE(QFileInfo::exists(merge::AttachmentsFolder() + QStringLiteral("/20261218-0900_a.pdf")));
+}
+
+TEST_F(ProtocolTest, AnOccurrenceTakesWhatOnlyItsSeriesAnswersFromTheSeries)
+{
+    store.event(QStringLiteral("s1"), "BEGIN:VEVENT\nUID:s1\nDTSTAMP:20261201T080000Z\nSUMMARY:Weekly\n"
+                                      "DTSTART:20261207T093000\nDTEND:20261207T103000\nRRULE:FREQ=WEEKLY;COUNT=4\n"
+                                      "X-QM-USERPROP-1:1|Room|Blue room\nEND:VEVENT\n");
+    store.open(false);
+    store.list(9, 26, QStringLiteral("A"));
+    auto master = std::dynamic_pointer_cast<outlook::Item>(app::state().items.item(1).toObject());
+    ASSERT_TRUE(master);
+    const auto occurrences = outlook::expandOccurrences(master, QDateTime(QDate(2026, 12, 14), QTime(0, 0)),
+                                                        QDateTime(QDate(2026, 12, 15), QTime(0, 0)));
+    ASSERT_EQ(occurrences.size(), 1);
+    app::state().items.ItemList = {Variant(occurrences.first())};
+    newDocument(memo(QStringLiteral("AMemo.dotx"), {QStringLiteral("[#Room|#Start|#Subject]")}));
+    merge::FillItemProperties(1);
+    const QString text = merge::printRun().WordDoc.Content().Text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[Blue room|12/14/2026 9:30 AM|Weekly]"))) << text.toStdString();
 }
