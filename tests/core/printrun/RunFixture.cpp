@@ -173,7 +173,10 @@ void quitLeftInstances()
 {
     for (const auto& o : merge::instancesLeftOpen()) {
         try {
-            office::word::Application::from(o)->Quit();
+            if (o->typeName() == QLatin1String("Application") && std::dynamic_pointer_cast<office::excel::Application>(o))
+                office::excel::Application::from(o)->Quit();
+            else
+                office::word::Application::from(o)->Quit();
         } catch (const automation::AutomationError&) {
         }
     }
