@@ -180,6 +180,7 @@ std::shared_ptr<Instance> Instance::start(const InstanceOptions& options)
     ::setpgid(pid, pid); // both sides, so the group exists before we might signal it
     inst->pid_ = pid;
     track(pid, true);
+    inst->startWatchdog();
 
     const QString url = QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(inst->pipe_);
     const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + options.startTimeoutMs;
@@ -212,6 +213,7 @@ std::shared_ptr<Instance> Instance::start(const InstanceOptions& options)
 
 Instance::~Instance()
 {
+    stopWatchdog();
     if (userOwned_ && alive() && !headless_) {
         // Left to the user, as a visible application is; only our connection goes.
         track(pid_, false);
@@ -220,6 +222,38 @@ Instance::~Instance()
     }
     quit();
 }
+
+void Instance::startWatchdog()
+{
+    const pid_t group = pid_;
+    watchdog_ = std::thread([this, group] {
+        while (!stopWatch_.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const qint64 d = deadline_.load();
+            if (d > 0 && QDateTime::currentMSecsSinceEpoch() > d) {
+                ::kill(-group, SIGKILL); // the blocked call then fails: the bridge breaks
+                deadline_.store(0);
+            }
+        }
+    });
+}
+
+void Instance::stopWatchdog()
+{
+    stopWatch_.store(true);
+    if (watchdog_.joinable())
+        watchdog_.join();
+}
+
+Instance::Watch::Watch(const Instance& inst, int limitMs)
+    : inst_(inst), previous_(inst.deadline_.load())
+{
+    const qint64 mine = QDateTime::currentMSecsSinceEpoch() + limitMs;
+    // An outer watch with an earlier deadline keeps it.
+    inst_.deadline_.store(previous_ > 0 ? std::min(previous_, mine) : mine);
+}
+
+Instance::Watch::~Watch() { inst_.deadline_.store(previous_); }
 
 Reference<css::lang::XMultiComponentFactory> Instance::serviceManager() const
 {
@@ -266,6 +300,7 @@ Reference<css::lang::XComponent> Instance::load(const QString& pathOrUrl, const 
             args.getArray()[args.getLength() - 1] = prop("FilterName", Any(toOU(o.filterName)));
         }
         Reference<css::frame::XComponentLoader> loader(desktop(), UNO_QUERY_THROW);
+        Watch watch(*this, 60000);
         doc = loader->loadComponentFromURL(toOU(url), rtl::OUString("_blank"), 0, args);
     } catch (const css::lang::DisposedException&) {
         raiseGone(QStringLiteral("open %1").arg(pathOrUrl));
@@ -362,6 +397,7 @@ void Instance::quit()
     if (pid_ > 0) {
         if (alive() && context_.is()) {
             try {
+                Watch watch(*this, 15000);
                 desktop()->terminate();
             } catch (...) {
                 // The process often goes before it can answer; the group kill below settles it.

@@ -12,7 +12,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <sys/types.h>
 
 namespace qm::office {
@@ -67,6 +69,20 @@ public:
     // Idempotent; removes the profile.
     void quit();
 
+    // Bounds one call into the office: when it has not returned after `limitMs`, the process
+    // group is killed, so the call fails with 462 instead of hanging.
+    class Watch {
+    public:
+        Watch(const Instance& inst, int limitMs);
+        ~Watch();
+        Watch(const Watch&) = delete;
+        Watch& operator=(const Watch&) = delete;
+
+    private:
+        const Instance& inst_;
+        qint64 previous_;
+    };
+
     pid_t pid() const { return pid_; }
     // Whether any process of the instance's group still runs (zombies aside).
     static bool groupRunning(pid_t group);
@@ -78,7 +94,13 @@ private:
     void killGroup();
     void reap(int waitMs);
 
+    void startWatchdog();
+    void stopWatchdog();
+
     Reference<css::uno::XComponentContext> context_;
+    mutable std::atomic<qint64> deadline_{0}; // ms since the epoch; 0 = no call being watched
+    std::atomic<bool> stopWatch_{false};
+    std::thread watchdog_;
     pid_t pid_ = -1;
     bool exited_ = false;
     bool headless_ = true;

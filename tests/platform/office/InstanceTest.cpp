@@ -4,6 +4,7 @@
 #include <com/sun/star/util/XCloseable.hpp>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -73,4 +74,25 @@ TEST(OfficeInstance, MissingAndUnreadableFilesRaise)
     } catch (const qm::automation::AutomationError& e) {
         EXPECT_EQ(e.number(), err::FileNotFound);
     }
+}
+
+TEST(OfficeInstance, WatchEndsAHungOffice)
+{
+    InstancePtr a = Instance::start();
+    Reference<css::text::XTextDocument> doc(a->newDocument("private:factory/swriter", true), UNO_QUERY_THROW);
+    ::kill(-a->pid(), SIGSTOP); // the office stops answering
+    QElapsedTimer t;
+    t.start();
+    long error = 0;
+    try {
+        Instance::Watch watch(*a, 1000);
+        guarded(QStringLiteral("set text"), [&] { doc->getText()->setString(rtl::OUString("x")); });
+    } catch (const qm::automation::AutomationError& e) {
+        error = e.number();
+    }
+    EXPECT_EQ(error, err::ServerUnavailable);
+    EXPECT_LT(t.elapsed(), 10000);
+    const pid_t p = a->pid();
+    a.reset();
+    EXPECT_FALSE(groupRunning(p));
 }

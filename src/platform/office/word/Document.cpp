@@ -964,6 +964,7 @@ void Document::SaveAs(const QString& FileName)
         filter = QStringLiteral("writer_pdf_Export");
     else if (suffix == QLatin1String("rtf"))
         filter = QStringLiteral("Rich Text Format");
+    Instance::Watch watch(*d_->inst, 120000);
     guarded(QStringLiteral("SaveAs %1").arg(FileName), [&] {
         Reference<css::frame::XStorable>(d_->model, UNO_QUERY_THROW)
             ->storeToURL(toOU(fileUrl(path)), props({prop("FilterName", Any(toOU(filter))), prop("Overwrite", Any(true))}));
@@ -981,6 +982,7 @@ void Document::PrintOut()
     cupsFreeDests(n, dests);
     if (printer.isEmpty())
         raise(4605, QStringLiteral("There is no default printer."), QStringLiteral("PrintOut"));
+    Instance::Watch watch(*d_->inst, 120000);
     guarded(QStringLiteral("PrintOut"), [&] {
         Reference<css::view::XPrintable> p(d_->model, UNO_QUERY_THROW);
         p->setPrinter(props({prop("Name", Any(toOU(printer)))}));
@@ -995,6 +997,7 @@ void Document::Close(bool SaveChanges)
     d_->closed = true;
     if (SaveChanges && !d_->path.isEmpty())
         SaveAs(d_->path);
+    Instance::Watch watch(*d_->inst, 30000);
     guarded(QStringLiteral("Close"), [&] {
         if (!d_->inst->alive())
             return;

@@ -148,6 +148,7 @@ bool FindScope::execute(Find& f, const FindArgs& a)
         return false;
     const SearchSpec spec = makeSpec(findText, wildcards, matchCase, wholeWord);
 
+    Instance::Watch watch(*d->inst, 60000);
     return guarded(QStringLiteral("Find.Execute"), [&]() -> bool {
         Reference<text::XTextRange> from;
         Reference<text::XText> story;
@@ -667,6 +668,7 @@ void Selection::InsertFile(const QString& FileName, const QString& Range, bool C
         clean->close();
         source = clean->fileName();
     }
+    Instance::Watch watch(*d_->inst, 60000);
     guarded(QStringLiteral("Selection.InsertFile"), [&] {
         d_->leaveCellMode(false);
         d_->touched();
