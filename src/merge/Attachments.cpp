@@ -51,12 +51,16 @@ namespace {
 void reactivateDocument()
 {
     PrintRunState& run = printRun();
-    if (run.IsWord) {
-        resume([&] {
+    resume([&] {
+        if (run.IsWord) {
             if (run.WordApp && run.WordApp->ActiveDocument() != run.WordDoc)
                 run.WordDoc.Activate();
-        });
-    }
+        } else if (run.ExcelApp && run.ExcelDoc) {
+            const auto active = run.ExcelApp->ActiveWorkbook();
+            if (!active || !(*active == *run.ExcelDoc))
+                run.ExcelDoc->Activate();
+        }
+    });
 }
 
 } // namespace
