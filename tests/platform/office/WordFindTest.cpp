@@ -8,6 +8,7 @@
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/text/XFootnote.hpp>
 #include <com/sun/star/text/XFootnotesSupplier.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
@@ -31,6 +32,14 @@ void replaceEverywhere(Document& d, const QString& token, const QString& value, 
 }
 
 QString mainText(Document& d) { return d.Content().Text(); }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+Reference<css::uno::XInterface> drawPage(const Document& d)
+{
+    return Reference<css::uno::XInterface>(Reference<css::drawing::XDrawPageSupplier>(d.component(), UNO_QUERY_THROW)->getDrawPage(), UNO_QUERY);
+}
+#pragma GCC diagnostic pop
 
 } // namespace
 
@@ -117,6 +126,13 @@ TEST(WordFind, StoryScopeReachesHeaderButNotFootnote)
                                                   ->createInstance(OU("com.sun.star.text.Footnote")), UNO_QUERY_THROW);
         doc->getText()->insertTextContent(doc->getText()->getEnd(), fn, false);
         Reference<css::text::XText>(fn, UNO_QUERY_THROW)->setString(OU("Note #User"));
+        // Two text frames: only the first is searched.
+        for (const char* text : {"Box #User", "Second box #User"}) {
+            Reference<css::text::XTextContent> frame(Reference<css::lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW)
+                                                         ->createInstance(OU("com.sun.star.text.TextFrame")), UNO_QUERY_THROW);
+            doc->getText()->insertTextContent(doc->getText()->getEnd(), frame, false);
+            Reference<css::text::XText>(frame, UNO_QUERY_THROW)->setString(OU(text));
+        }
     });
     auto app = sharedWord();
     Document d = app->Documents().Add(tpl);
@@ -129,6 +145,14 @@ TEST(WordFind, StoryScopeReachesHeaderButNotFootnote)
     ASSERT_EQ(notes->getCount(), 1);
     EXPECT_EQ(toQ(Reference<css::text::XText>(notes->getByIndex(0), UNO_QUERY_THROW)->getString()), QStringLiteral("Note #User"));
     EXPECT_THROW(d.StoryRanges()(wdFootnotesStory), qm::automation::AutomationError);
+    // The Word file brings its text boxes back as shapes with a text of their own.
+    QStringList boxes;
+    Reference<css::container::XIndexAccess> shapes(drawPage(d), UNO_QUERY_THROW);
+    for (int i = 0; i < shapes->getCount(); ++i)
+        boxes << toQ(Reference<css::text::XText>(shapes->getByIndex(i), UNO_QUERY_THROW)->getString());
+    boxes.sort();
+    EXPECT_EQ(boxes, QStringList({QStringLiteral("Box Ann"), QStringLiteral("Second box #User")}));
+    EXPECT_EQ(d.StoryRanges()(wdTextFrameStory).Text(), QStringLiteral("Box Ann"));
     d.Close(false);
 }
 

@@ -538,6 +538,17 @@ Reference<XTextTable> DocState::tableByName(const QString& name)
     return Reference<XTextTable>(tables->getByName(toOU(name)), UNO_QUERY_THROW);
 }
 
+namespace {
+// Writer's shapes; the one-page draw page has no other way in.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+Reference<css::uno::XInterface> drawPage(const Reference<css::text::XTextDocument>& doc)
+{
+    return Reference<css::uno::XInterface>(Reference<css::drawing::XDrawPageSupplier>(doc, UNO_QUERY_THROW)->getDrawPage(), UNO_QUERY);
+}
+#pragma GCC diagnostic pop
+} // namespace
+
 QList<QPair<long, Reference<XText>>> DocState::stories()
 {
     if (storiesAt == structure)
@@ -549,6 +560,20 @@ QList<QPair<long, Reference<XText>>> DocState::stories()
         Reference<XText> ft(frames->getByIndex(0), UNO_QUERY);
         if (ft.is())
             out.append({wdTextFrameStory, ft});
+    } else {
+        // Text boxes of Word files come in as shapes that carry a frame of their own.
+        Reference<css::container::XIndexAccess> shapes(drawPage(doc), UNO_QUERY);
+        for (sal_Int32 i = 0, n = shapes.is() ? shapes->getCount() : 0; i < n; ++i) {
+            Reference<css::beans::XPropertySet> shape(shapes->getByIndex(i), UNO_QUERY);
+            if (!shape.is() || !shape->getPropertySetInfo()->hasPropertyByName(OU("TextBox")) ||
+                !getProp<bool>(shape, "TextBox"))
+                continue;
+            Reference<XText> box = getProp<Reference<XText>>(shape, "TextBoxContent");
+            if (box.is()) {
+                out.append({wdTextFrameStory, box});
+                break;
+            }
+        }
     }
     // The first section's headers and footers: the page style of the first page, and the style
     // that follows it when the first page has a style of its own.
@@ -593,16 +618,6 @@ QList<QPair<long, Reference<XText>>> DocState::stories()
     return out;
 }
 
-namespace {
-// Writer's shapes; the one-page draw page has no other way in.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-Reference<css::uno::XInterface> drawPage(const Reference<css::text::XTextDocument>& doc)
-{
-    return Reference<css::uno::XInterface>(Reference<css::drawing::XDrawPageSupplier>(doc, UNO_QUERY_THROW)->getDrawPage(), UNO_QUERY);
-}
-#pragma GCC diagnostic pop
-} // namespace
 
 bool DocState::mayContain(const Reference<XText>& story, const QString& core, bool caseSensitive)
 {
