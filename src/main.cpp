@@ -5,6 +5,7 @@
 #include "platform/office/ProgIds.h"
 #include "platform/office/excel/Excel.h"
 #include "platform/outlook/Application.h"
+#include "printers/MailPrinter.h"
 
 #include <QApplication>
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     qm::mapi::registerProgIds();
     qm::office::registerProgIds();
     qm::office::excel::RegisterExcelProgId();
+    qm::printers::RegisterMailPrinter();
 
     qm::app::Form1 window;
     QObject::connect(&window, &qm::app::Form1::closed, &app, &QCoreApplication::quit);
