@@ -92,7 +92,7 @@ QString configuredStorePath()
     if (!path.isEmpty())
         return path;
     const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                        QStringLiteral("/Quillmar/store");
+                        QStringLiteral("/quillmar-pim/store");
     if (!QFileInfo(own).isDir()) {
         const QString sample = sampleStorePath();
         if (!sample.isEmpty() && !copyTree(sample, own))

@@ -17,7 +17,7 @@ class Items;
 using ItemsPtr = std::shared_ptr<Items>;
 
 // Where the store lives: QUILLMAR_STORE, else [Store] Path of $XDG_CONFIG_HOME/Quillmar/store.ini,
-// else $XDG_DATA_HOME/Quillmar/store, filled from the bundled sample store on first use.
+// else $XDG_DATA_HOME/quillmar-pim/store, filled from the bundled sample store on first use.
 QString configuredStorePath();
 // The stand-in's [Application] Version setting, "15.0.0.0" by default.
 QString configuredVersion();

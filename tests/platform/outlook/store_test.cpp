@@ -270,7 +270,7 @@ TEST_F(StoreTest, FirstStartCopiesTheSampleStore)
     qputenv("QUILLMAR_SAMPLE_STORE", sample.toUtf8());
     qunsetenv("QUILLMAR_STORE");
     const QString path = configuredStorePath();
-    EXPECT_EQ(path, home.dataHome() + "/Quillmar/store");
+    EXPECT_EQ(path, home.dataHome() + "/quillmar-pim/store");
     EXPECT_TRUE(QFile::exists(path + "/Inbox/cur/1.1.h:2,S"));
     // A second start uses the copy as it is; a setting points elsewhere.
     QFile::remove(sample + "/Inbox/cur/1.1.h:2,S");
