@@ -110,6 +110,25 @@ TEST(WordTables, RowTemplateCopiedAppendedAndFormatted)
     EXPECT_NEAR(t.LeftPadding(), 5.5, 0.05);
     EXPECT_GT(t.Cell(1, 1).Width(), 20);
 
+    // A content cell: a paragraph added, the one before the last one set and shaded.
+    Range cell = t.Cell(2, 1).Range();
+    cell.InsertParagraphAfter();
+    cell.InsertParagraphAfter();
+    EXPECT_EQ(cell.Paragraphs().Count(), 3);
+    Range before = cell.Paragraphs()(2);
+    before.setText(QStringLiteral("09:00 Meeting\r"));
+    before.ParagraphFormat().Shading().setBackgroundPatternColor(10079487);
+    EXPECT_EQ(cell.Text(), QStringLiteral("#Name\r09:00 Meeting\r") + cellEnd);
+    EXPECT_EQ(cell.Paragraphs()(2).ParagraphFormat().Shading().BackgroundPatternColor(), 10079487);
+    EXPECT_EQ(cell.Paragraphs()(1).ParagraphFormat().Shading().BackgroundPatternColor(), wdColorAutomatic);
+    // Row fonts of an all-day row.
+    Range row = t.Rows()(3).Range();
+    const double size = row.Font().Size();
+    row.Font().setSize(size - 1);
+    row.Font().setBold(false);
+    EXPECT_DOUBLE_EQ(t.Cell(3, 2).Range().Font().Size(), size - 1);
+    EXPECT_FALSE(t.Cell(3, 2).Range().Font().Bold());
+
     // Row deletion, and a row that does not exist.
     t.Rows()(7).Delete();
     EXPECT_EQ(t.Rows().Count(), 6);

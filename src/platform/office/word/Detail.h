@@ -50,6 +50,7 @@ struct RangeRef {
     Reference<XTextTable> table; // Cells
     int r1 = 0, r2 = 0, c1 = 0, c2 = -1; // 0-based, inclusive; c2 -1 = to the row's last cell
     bool paragraphOnly = false;
+    bool wholeParagraph = false; // the range is one paragraph without its mark
 
     // The cells covered, row by row.
     QList<Reference<css::table::XCell>> cells() const;

@@ -1238,6 +1238,42 @@ QString Hyperlinks::Address(long i) const
     return found;
 }
 
+Range Paragraphs::operator()(long i) const { return Item(i); }
+
+Range Paragraphs::Item(long i) const
+{
+    if (!r_)
+        automation::raiseObjectNotSet(QStringLiteral("Paragraphs"));
+    r_->doc->check();
+    Range out;
+    guarded(QStringLiteral("Paragraphs"), [&] {
+        Reference<css::container::XEnumerationAccess> ea;
+        if (r_->kind == RangeRef::Cells)
+            ea.set(r_->cells().value(0), UNO_QUERY_THROW);
+        else
+            ea.set(r_->range, UNO_QUERY_THROW);
+        Reference<css::container::XEnumeration> en = ea->createEnumeration();
+        long n = 0;
+        while (en->hasMoreElements()) {
+            Reference<XTextRange> para(en->nextElement(), UNO_QUERY);
+            Reference<XTextTable> table(para, UNO_QUERY);
+            if (table.is() || !para.is())
+                continue;
+            if (++n == i) {
+                out.r_ = std::make_shared<RangeRef>();
+                out.r_->doc = r_->doc;
+                out.r_->storyType = r_->storyType;
+                Reference<XText> t = para->getText();
+                out.r_->range.set(t->createTextCursorByRange(para).get());
+                out.r_->wholeParagraph = true;
+                return;
+            }
+        }
+        raise(err::BadParameter, QStringLiteral("The requested member of the collection does not exist."), QStringLiteral("Paragraphs"));
+    });
+    return out;
+}
+
 long Paragraphs::Count() const
 {
     if (!r_)
@@ -1249,7 +1285,7 @@ long Paragraphs::Count() const
         if (r_->kind == RangeRef::Cells) {
             long n = 0;
             for (const auto& c : r_->cells())
-                n += r_->doc->cellText(c).count(QChar(13)) - 1;
+                n += r_->doc->cellText(c).count(QChar(13)); // the last one is the cell end
             return n;
         }
         return r_->doc->wordText(r_->range).count(QChar(13)) + 1;

@@ -890,7 +890,10 @@ void Range::setText(const QString& v)
     needRange(r_);
     guarded(QStringLiteral("Range.Text"), [&] {
         if (r_->kind == RangeRef::Text) {
-            r_->range = r_->doc->putReplacement(r_->range, literalAsReplacement(v), false);
+            QString text = v;
+            if (r_->wholeParagraph && text.endsWith(QChar(13)))
+                text.chop(1); // the paragraph keeps its own mark
+            r_->range = r_->doc->putReplacement(r_->range, literalAsReplacement(text), false);
             return;
         }
         for (const auto& c : r_->cells()) {

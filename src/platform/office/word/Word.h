@@ -248,6 +248,10 @@ private:
 class Paragraphs {
 public:
     long Count() const;
+    // The i-th paragraph (1-based) of a cell, a story or a range of whole paragraphs; its text
+    // is set without its paragraph mark (a value ending in CR keeps the mark once).
+    word::Range Item(long i) const;
+    word::Range operator()(long i) const;
 
 private:
     // The handles share their internals with each other and with the implementation only.
