@@ -160,21 +160,7 @@ void FillAttachments(int mode, const Variant& item, const QDateTime& itemDate, c
         if (run.IsWord && run.WordApp) {
             resume([&] {
                 w::Selection sel = run.WordApp->Selection();
-                w::Find& f = sel.Find();
-                f.ClearFormatting();
-                f.Replacement.ClearFormatting();
-                f.Text = tokLink;
-                f.Replacement.Text = QString();
-                f.Forward = true;
-                f.Wrap = w::wdFindContinue;
-                f.Format = false;
-                f.MatchCase = false;
-                f.MatchWholeWord = false;
-                f.MatchWildcards = false;
-                f.MatchSoundsLike = false;
-                f.MatchAllWordForms = false;
-                f.Execute();
-                if (sel.Text() != tokLink)
+                if (!LocateToken(sel, tokLink))
                     return;
                 for (int k = 0; k + 2 < links.size(); k += 3) {
                     resume([&] {

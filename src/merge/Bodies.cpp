@@ -96,30 +96,6 @@ int cutFirst(QString& work, const QString& token)
     return p;
 }
 
-// The search of an inserting placeholder: one locate in the main text through the selection;
-// true when the selection then holds exactly the token.
-bool locate(w::Selection& sel, const QString& token)
-{
-    auto found = resume([&] {
-        w::Find& f = sel.Find();
-        f.ClearFormatting();
-        f.Replacement.ClearFormatting();
-        f.Text = token;
-        f.Replacement.Text = QString();
-        f.Forward = true;
-        f.Wrap = w::wdFindContinue;
-        f.Format = false;
-        f.MatchCase = false;
-        f.MatchWholeWord = false;
-        f.MatchWildcards = false;
-        f.MatchSoundsLike = false;
-        f.MatchAllWordForms = false;
-        f.Execute();
-        return sel.Text() == token;
-    });
-    return found.value();
-}
-
 // The major version of the PIM program as a number ("0" in front, so an empty text reads as 0).
 int majorVersion()
 {
@@ -353,7 +329,7 @@ void FillBody(const Variant& item, std::int32_t docMode, const QString& prefix, 
         if (!resume([&] { sel = run.WordApp->Selection(); }).ok())
             break;
         if (posF >= 0) {
-            if (locate(sel, fTok)) {
+            if (LocateToken(sel, fTok)) {
                 enum { Plain, Paste, File } way = Plain;
                 RtfSource src = readRtf(item);
                 QString rtf = src.rtf;
@@ -408,7 +384,7 @@ void FillBody(const Variant& item, std::int32_t docMode, const QString& prefix, 
                     resume([&] { sel.TypeText(plainBody); });
                 cutFirst(work, fTok);
             }
-        } else if (locate(sel, pTok)) {
+        } else if (LocateToken(sel, pTok)) {
             resume([&] { sel.TypeText(plainBody); });
             cutFirst(work, pTok);
         }

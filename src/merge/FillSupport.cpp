@@ -45,6 +45,29 @@ QString ValueText(const automation::Variant& v)
     }
 }
 
+bool LocateToken(office::word::Selection& sel, const QString& token)
+{
+    namespace w = office::word;
+    return automation::resume([&] {
+               w::Find& f = sel.Find();
+               f.ClearFormatting();
+               f.Replacement.ClearFormatting();
+               f.Text = token;
+               f.Replacement.Text = QString();
+               f.Forward = true;
+               f.Wrap = w::wdFindContinue;
+               f.Format = false;
+               f.MatchCase = false;
+               f.MatchWholeWord = false;
+               f.MatchWildcards = false;
+               f.MatchSoundsLike = false;
+               f.MatchAllWordForms = false;
+               f.Execute();
+               return sel.Text() == token;
+           })
+        .value();
+}
+
 void RemoveEndingParagraphMark(office::word::Selection& sel, long before)
 {
     using automation::resume;

@@ -32,6 +32,11 @@ QString PrivateTempFolder();
 // the file could not be written.
 QString WritePrivateTempFile(const QString& name, const QByteArray& bytes);
 
+// The search of an inserting placeholder (a picture, links, a body file): one plain locate in the
+// main text through the selection; true when the selection then holds exactly the token. A failing
+// search reads as not found.
+bool LocateToken(office::word::Selection& sel, const QString& token);
+
 // After a file was inserted at the selection: takes away the paragraph mark that ends the
 // inserted content. Only a paragraph mark right before the selection goes, and only when the
 // selection moved on from `before`, so content that ended inside its paragraph loses nothing.

@@ -117,21 +117,7 @@ bool InsertHtmlAtPlaceholder(const QString& placeholder, QString html, const QSt
     if (run.IsWord && run.WordApp) {
         resume([&] {
             w::Selection sel = run.WordApp->Selection();
-            w::Find& f = sel.Find();
-            f.ClearFormatting();
-            f.Replacement.ClearFormatting();
-            f.Text = placeholder;
-            f.Replacement.Text = QString();
-            f.Forward = true;
-            f.Wrap = w::wdFindContinue;
-            f.Format = false;
-            f.MatchCase = false;
-            f.MatchWholeWord = false;
-            f.MatchWildcards = false;
-            f.MatchSoundsLike = false;
-            f.MatchAllWordForms = false;
-            f.Execute();
-            if (sel.Text() != placeholder)
+            if (!merge::LocateToken(sel, placeholder))
                 return;
             const long before = resume([&] { return sel.Start(); }).valueOr(-1);
             resume([&] { sel.InsertFile(file, QString(), false, false, false); });

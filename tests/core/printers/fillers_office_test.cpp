@@ -115,11 +115,13 @@ TEST_F(FillersTest, RtfBodyTakesThePlaceholdersLookByPasteAndByFile)
         const Look l = lookOf(QStringLiteral("Agenda line"));
         EXPECT_EQ(l.font, QStringLiteral("Liberation Serif"));
         EXPECT_DOUBLE_EQ(l.size, c.size);
-        if (c.ownLook)
+        if (c.ownLook) {
             EXPECT_TRUE(l.bold);
+        }
         // A file inserted inside a paragraph keeps that paragraph's alignment in the office.
-        if (c.ownLook && c.docMode == 0)
+        if (c.ownLook && c.docMode == 0) {
             EXPECT_EQ(l.alignment, 1);
+        }
         // A shared document takes the body from a file of its own, deleted again.
         EXPECT_EQ(merge::bodyFileCounter() - filesBefore, c.docMode == 0 ? 0 : 1);
         EXPECT_EQ(filesIn(merge::PrivateTempFolder()), 0);
