@@ -224,7 +224,12 @@ bool LayoutSetup(RunLocals& r)
             r.gridStart = f(r.templateName);
         return true;
     default:
-        run.TemplateText = resume([&] { return run.WordDoc.Content().Text(); }).value();
+        if (!r.memoTextRead) {
+            const auto text = resume([&] { return run.WordDoc.Content().Text(); });
+            r.memoText = text.value();
+            r.memoTextRead = text.ok();
+        }
+        run.TemplateText = r.memoText;
         return true;
     }
 }

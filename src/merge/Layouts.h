@@ -23,6 +23,9 @@ struct RunLocals {
     int labelColumn = 1;
     int labelColumnCount = 0;
     QDate gridStart;
+    // Every document of a run comes from the same template: its text is read once.
+    bool memoTextRead = false;
+    QString memoText;
 };
 
 // The name a document of the run is saved under (no extension): the Documents folder,
