@@ -394,6 +394,13 @@ void Instance::killGroup()
 
 void Instance::quit()
 {
+    // A copy whose office is gone can only be released while the UNO runtime still stands; letting
+    // it live on until static destruction crashed the program at exit.
+    if (ClipContent& clip = clipboard(); clip.transferable.is()) {
+        const auto source = clip.source.lock();
+        if (!source || source.get() == this)
+            clip = ClipContent{};
+    }
     if (pid_ > 0) {
         if (alive() && context_.is()) {
             try {
@@ -416,8 +423,10 @@ void Instance::quit()
 
 ClipContent& clipboard()
 {
-    static ClipContent c;
-    return c;
+    // Never destroyed: a copy from an office still running at exit must not be released over a
+    // bridge that is already torn down.
+    static ClipContent* c = new ClipContent;
+    return *c;
 }
 
 QByteArray clipboardData(const QString& mimeType)

@@ -65,6 +65,25 @@ TEST(WordInstance, EachCreateObjectIsANewProcessAndQuitEndsIt)
     EXPECT_EQ(errorOf([&] { qm::automation::GetObject(QStringLiteral("Word.Application")); }), qm::automation::err::CannotCreateObject);
 }
 
+TEST(WordInstance, ACopyGoesWithTheOfficeItCameFrom)
+{
+    auto a = Application::create();
+    a->Documents().Add();
+    Selection sel = a->Selection();
+    sel.TypeText(QStringLiteral("copied text"));
+    sel.WholeStory();
+    sel.Copy();
+    ASSERT_TRUE(clipboard().transferable.is());
+    a->Quit();
+    EXPECT_FALSE(clipboard().transferable.is());
+    EXPECT_TRUE(clipboardData(QStringLiteral("text/plain")).isEmpty());
+    // Another office pastes nothing it cannot reach, and says so.
+    Document d = sharedWord()->Documents().Add();
+    Selection other = sharedWord()->Selection();
+    EXPECT_NE(errorOf([&] { other.Paste(); }), 0);
+    d.Close(false);
+}
+
 TEST(WordInstance, KilledOfficeMidDocumentRaisesAndLeavesNoProcess)
 {
     auto a = Application::create();
