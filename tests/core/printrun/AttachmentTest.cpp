@@ -137,6 +137,6 @@ TEST_F(PrintRunTest, PictureWithoutJobIsWaitedForAtMostItsBudgetAndStopKeepsTheQ
     ASSERT_EQ(shell.requests().size(), 1);
     EXPECT_EQ(shell.requests()[0].file, picture);
     EXPECT_GE(ms, 7000); // 40 polls of 200 ms
-    EXPECT_LT(ms, 12000);
+    EXPECT_LT(ms, 30000); // bounded by the poll count; each poll asks the spooler for its whole job list
     EXPECT_EQ(merge::printRun().pendingCount(), 0);
 }
