@@ -55,6 +55,23 @@ Document tableDocument(int templateRows = 2)
 
 } // namespace
 
+TEST(WordTables, ADocumentThatBeginsWithATableReadsItsCells)
+{
+    auto app = sharedWord();
+    Document d = app->Documents().Add();
+    auto doc = unoDoc(d);
+    Reference<css::text::XTextTable> t(Reference<css::lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW)
+                                           ->createInstance(OU("com.sun.star.text.TextTable")), UNO_QUERY_THROW);
+    t->initialize(2, 1);
+    Reference<css::text::XText> body = doc->getText();
+    body->insertTextContent(body->getStart(), t.get(), false);
+    Reference<css::text::XText>(t->getCellByName(OU("A1")), UNO_QUERY_THROW)->setString(OU("Name"));
+    Reference<css::text::XText>(t->getCellByName(OU("A2")), UNO_QUERY_THROW)->setString(OU("#Subject"));
+    // No paragraph text at all beside the table: its cells are still the story's text.
+    EXPECT_TRUE(d.Content().Text().contains(QStringLiteral("#Subject"))) << d.Content().Text().toStdString();
+    d.Close(false);
+}
+
 TEST(WordTables, RowTemplateCopiedAppendedAndFormatted)
 {
     auto app = sharedWord();

@@ -305,9 +305,14 @@ int DocState::replaceAll(const SearchSpec& spec, const QString& replacement, con
 QString DocState::wordText(const Reference<XTextRange>& r)
 {
     const QString s = toQ(r->getString());
-    if (!s.contains(QChar(10)))
-        return s;
     Reference<XText> whole(r, UNO_QUERY);
+    // A story's own string leaves its tables out, so a story with tables is always walked.
+    const bool hasTables = whole.is() && [&] {
+        Reference<text::XTextTablesSupplier> ts(doc, UNO_QUERY);
+        return ts.is() && ts->getTextTables()->hasElements();
+    }();
+    if (!s.contains(QChar(10)) && !hasTables)
+        return s;
     if (whole.is()) {
         // A whole story: its paragraphs and tables in order, a table as its cells and row ends.
         QString out;
