@@ -24,6 +24,8 @@ TempHome::TempHome() : dir_(QDir::tempPath() + QStringLiteral("/quillmar-test-XX
     setEnv("XDG_RUNTIME_DIR", (dir_.path() + QStringLiteral("/runtime")).toLocal8Bit());
     setEnv("TEMP", temp().toLocal8Bit());
     setEnv("TMP", temp().toLocal8Bit());
+    // Test programs run side by side; a shared /tmp let them overwrite each other's files.
+    setEnv("TMPDIR", temp().toLocal8Bit());
     // Documents come from user-dirs.dirs under XDG_CONFIG_HOME.
     writeFile(configHome() + QStringLiteral("/user-dirs.dirs"),
               QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"));
