@@ -195,8 +195,17 @@ bool LayoutSetup(RunLocals& r)
         if (NameKeyword(r.templateName, QStringLiteral("Report"))) {
             layout.ReportMode = true;
             layout.ItemStart = 0;
-                    resume([&] {
-                sel.MoveRight(word::wdCharacter, 1, word::wdExtend);
+            resume([&] {
+                if (sel.MoveRight(word::wdCharacter, 1, word::wdExtend) == 0) {
+                    // The block ends the document, so no paragraph mark follows it to be taken
+                    // along; without one every copy would run on in the same line.
+                    const long start = sel.Start();
+                    const long end = sel.End();
+                    run.WordDoc.Content().InsertParagraphAfter();
+                    sel.setStart(start);
+                    sel.setEnd(end);
+                    sel.MoveRight(word::wdCharacter, 1, word::wdExtend);
+                }
                 sel.Copy();
                 sel.PasteAndFormat(word::wdPasteDefault);
             });
@@ -213,7 +222,7 @@ bool LayoutSetup(RunLocals& r)
                     return false;
                 }
             }
-                    resume([&] { sel.PasteAndFormat(word::wdPasteDefault); });
+            resume([&] { sel.PasteAndFormat(word::wdPasteDefault); });
         }
         removeMarkers();
         return true;
@@ -239,7 +248,7 @@ void LayoutContinue(RunLocals& r)
     PrintRunState& run = printRun();
     DocLayout& layout = docLayout();
     if (layout.ReportMode) {
-            resume([&] {
+        resume([&] {
             word::Selection sel = run.WordDoc.Selection();
             sel.GoTo(word::wdGoToBookmark, word::wdGoToAbsolute, 1, Bookmark);
             layout.ItemStart = sel.Start();

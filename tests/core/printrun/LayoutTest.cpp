@@ -112,6 +112,23 @@ TEST_F(PrintRunTest, ReportRunPutsLinesInItemOrderAboveTheTextBelow)
     EXPECT_TRUE(shownDocument().Bookmarks().Exists(QStringLiteral("QUILLMAR")));
 }
 
+TEST_F(PrintRunTest, ReportLineThatEndsTheDocumentKeepsEveryCopy)
+{
+    FakeHost host;
+    makeTemplate(QStringLiteral("MReportEnd.dotx"),
+                 rtfParagraphs({QStringLiteral("Report of #Folder"), QStringLiteral("<%#Subject: #Body%>")}));
+    setUpMailList(host, {QStringLiteral("Alpha"), QStringLiteral("Beta")}, {QStringLiteral("one"), QStringLiteral("two")});
+    registerTestMailPrinter();
+    host.templ = QStringLiteral("MReportEnd.dotx");
+    int mode = app::PrintMode::Show;
+    merge::PrintSelectedItems(host, mode);
+
+    ASSERT_EQ(merge::instancesLeftOpen().size(), 1);
+    QString text = shownDocument().Content().Text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Report of Inbox\rAlpha: one\rBeta: two")))
+        << text.replace(QLatin1Char('\r'), QLatin1Char('|')).toStdString();
+}
+
 TEST_F(PrintRunTest, LabelRunStartsInRowThreeMakesTwoCopiesAndPrintsFullSheet)
 {
     REQUIRE_CUPS();

@@ -55,6 +55,21 @@ Document tableDocument(int templateRows = 2)
 
 } // namespace
 
+TEST(WordSelection, MoveRightTellsHowFarItWent)
+{
+    auto app = sharedWord();
+    Document d = app->Documents().Add();
+    Selection sel = app->Selection();
+    sel.TypeText(QStringLiteral("ab"));
+    sel.setStart(0);
+    sel.setEnd(0);
+    EXPECT_EQ(sel.MoveRight(wdCharacter, 1, wdExtend), 1);
+    EXPECT_EQ(sel.MoveRight(wdCharacter, 3, wdExtend), 1); // only "b" was left
+    EXPECT_EQ(sel.Text(), QStringLiteral("ab"));
+    EXPECT_EQ(sel.MoveRight(wdCharacter, 1, wdExtend), 0); // the end of the story
+    d.Close(false);
+}
+
 TEST(WordTables, ADocumentThatBeginsWithATableReadsItsCells)
 {
     auto app = sharedWord();

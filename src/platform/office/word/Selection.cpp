@@ -449,9 +449,15 @@ long Selection::MoveRight(long Unit, long Count, long Extend)
             d_->cur()->collapseToEnd();
             --n;
         }
-        if (n > 0)
-            d_->cur()->goRight(static_cast<sal_Int16>(n), Extend == wdExtend);
-        return Count;
+        // Like Word, the result is how far the selection really moved: 0 at the end of the story.
+        long moved = Count - n;
+        if (n > 0 && n <= 8) {
+            for (long i = 0; i < n && d_->cur()->goRight(1, Extend == wdExtend); ++i)
+                ++moved;
+        } else if (n > 0) {
+            moved = d_->cur()->goRight(static_cast<sal_Int16>(n), Extend == wdExtend) ? Count : moved;
+        }
+        return moved;
     });
 }
 
