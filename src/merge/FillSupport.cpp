@@ -1,5 +1,7 @@
 #include "merge/FillSupport.h"
 
+#include "merge/ReplaceText.h"
+
 #include "app/Settings.h"
 #include "platform/automation/Locale.h"
 #include "platform/automation/Resume.h"
@@ -50,18 +52,7 @@ bool LocateToken(office::word::Selection& sel, const QString& token)
     namespace w = office::word;
     return automation::resume([&] {
                w::Find& f = sel.Find();
-               f.ClearFormatting();
-               f.Replacement.ClearFormatting();
-               f.Text = token;
-               f.Replacement.Text = QString();
-               f.Forward = true;
-               f.Wrap = w::wdFindContinue;
-               f.Format = false;
-               f.MatchCase = false;
-               f.MatchWholeWord = false;
-               f.MatchWildcards = false;
-               f.MatchSoundsLike = false;
-               f.MatchAllWordForms = false;
+               PrepareFind(f, token, QString(), false, w::wdFindContinue);
                f.Execute();
                return sel.Text() == token;
            })

@@ -35,18 +35,7 @@ bool findMarkedBlock()
     return resume([] {
                word::Selection sel = printRun().WordDoc.Selection();
                word::Find& f = sel.Find();
-               f.ClearFormatting();
-               f.Replacement.ClearFormatting();
-               f.Text = QStringLiteral("[^60]%*%[^62]");
-               f.Replacement.Text = QString();
-               f.Forward = true;
-               f.Wrap = word::wdFindContinue;
-               f.Format = false;
-               f.MatchCase = false;
-               f.MatchWholeWord = false;
-               f.MatchSoundsLike = false;
-               f.MatchAllWordForms = false;
-               f.MatchWildcards = true;
+               PrepareFind(f, QStringLiteral("[^60]%*%[^62]"), QString(), true, word::wdFindContinue);
                f.Execute();
                return sel.Text().size() >= 3;
            })

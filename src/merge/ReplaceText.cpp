@@ -8,9 +8,7 @@ namespace qm::merge {
 
 using automation::resume;
 
-namespace {
-
-void prepare(word::Find& f, const QString& text, const QString& value, bool wildcards, long wrap)
+void PrepareFind(word::Find& f, const QString& text, const QString& value, bool wildcards, long wrap)
 {
     f.ClearFormatting();
     f.Replacement.ClearFormatting();
@@ -25,6 +23,8 @@ void prepare(word::Find& f, const QString& text, const QString& value, bool wild
     f.MatchAllWordForms = false;
     f.MatchWildcards = wildcards;
 }
+
+namespace {
 
 bool searchedStory(long type)
 {
@@ -73,7 +73,7 @@ void ReplaceText(const QString& cAlt, QString cNeu, bool bWildcards, bool lTest,
                          sel.setStart(layout.ItemStart);
                      sel.setEnd(sel.Start());
                      word::Find& f = sel.Find();
-                     prepare(f, cAlt, cNeu, bWildcards, word::wdFindStop);
+                     PrepareFind(f, cAlt, cNeu, bWildcards, word::wdFindStop);
                      word::FindArgs a;
                      a.Replace = word::wdReplaceAll;
                      f.Execute(a);
@@ -95,7 +95,7 @@ void ReplaceText(const QString& cAlt, QString cNeu, bool bWildcards, bool lTest,
                 continue;
             failed |= resume([&] {
                           word::Find& f = story.Find();
-                          prepare(f, cAlt, cNeu, bWildcards, word::wdFindContinue);
+                          PrepareFind(f, cAlt, cNeu, bWildcards, word::wdFindContinue);
                           word::FindArgs a;
                           a.Replace = word::wdReplaceAll;
                           f.Execute(a);

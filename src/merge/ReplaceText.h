@@ -2,7 +2,15 @@
 
 #include <QString>
 
+namespace qm::office::word {
+class Find;
+}
+
 namespace qm::merge {
+
+// Every search of the merge runs with these settings: formatting cleared on the find and its
+// replacement, forward, every Match option off but MatchWildcards.
+void PrepareFind(office::word::Find& f, const QString& text, const QString& value, bool wildcards, long wrap);
 
 // Puts cNeu in place of the placeholder cAlt in the current document of the run. A token with
 // angle brackets ("#<Subject>") is a whole-word wildcard search; without them the search is

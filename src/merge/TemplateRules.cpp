@@ -40,18 +40,7 @@ void LeftoverCleanup()
     resume([] {
         word::Range content = printRun().WordDoc.Content();
         word::Find& f = content.Find();
-        f.ClearFormatting();
-        f.Replacement.ClearFormatting();
-        f.Text = QStringLiteral("#<([A-Z])*([A-Z,1-9,a-z])>");
-        f.Replacement.Text = QString();
-        f.Forward = true;
-        f.Wrap = word::wdFindContinue;
-        f.Format = false;
-        f.MatchCase = false;
-        f.MatchWholeWord = false;
-        f.MatchSoundsLike = false;
-        f.MatchAllWordForms = false;
-        f.MatchWildcards = true;
+        PrepareFind(f, QStringLiteral("#<([A-Z])*([A-Z,1-9,a-z])>"), QString(), true, word::wdFindContinue);
         word::FindArgs a;
         a.Replace = word::wdReplaceAll;
         f.Execute(a);
