@@ -1,5 +1,6 @@
 #include "platform/office/Instance.h"
 
+#include <cups/cups.h>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/datatransfer/XTransferable.hpp>
@@ -419,6 +420,16 @@ void Instance::quit()
         QDir(profile_).removeRecursively();
         profile_.clear();
     }
+}
+
+QString defaultPrinterName()
+{
+    cups_dest_t* dests = nullptr;
+    const int n = cupsGetDests(&dests);
+    cups_dest_t* def = cupsGetDest(nullptr, nullptr, n, dests);
+    const QString printer = def ? QString::fromUtf8(def->name) : QString();
+    cupsFreeDests(n, dests);
+    return printer;
 }
 
 ClipContent& clipboard()

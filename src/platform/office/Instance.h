@@ -121,6 +121,10 @@ struct ClipContent {
     QString text;       // the plain text of the copy
 };
 ClipContent& clipboard();
+
+// The user's CUPS default printer as it is now ("" when there is none). Printing names it, since an
+// office process knows only the default it read when it started.
+QString defaultPrinterName();
 // The copy in one flavour ("text/richtext", "text/html", "text/plain;charset=utf-16"); empty when
 // the copy does not offer it.
 QByteArray clipboardData(const QString& mimeType);

@@ -50,10 +50,14 @@ TEST_F(PrintRunTest, QueueSkipsBlankedEntryPrintsTextAndWordFilesWaitsAndPausesO
     const QString rtf = file(QStringLiteral("letter.rtf"), "{\\rtf1\\ansi Word attachment text\\par}");
     const QString docx = convertFile(rtf, QDir::homePath() + QStringLiteral("/att/letter.docx"), QString(),
                                      QStringLiteral("MS Word 2007 XML"));
+    const QString csv = file(QStringLiteral("sheet.csv"), "Sheet attachment cell\n");
+    const QString xlsx = convertFile(csv, QDir::homePath() + QStringLiteral("/att/sheet.xlsx"),
+                                     QStringLiteral("Text - txt - csv (StarCalc)"), QStringLiteral("Calc MS Excel 2007 XML"));
     merge::PrintAttachments(text, false);
     merge::PrintAttachments(blanked, false);
     merge::PrintAttachments(docx, false);
-    ASSERT_EQ(merge::printRun().pendingCount(), 3);
+    merge::PrintAttachments(xlsx, false);
+    ASSERT_EQ(merge::printRun().pendingCount(), 4);
     merge::printRun().PendingAttachments[2].clear(); // placed inline, so not printed
 
     const int before = lastJobId();
@@ -65,11 +69,12 @@ TEST_F(PrintRunTest, QueueSkipsBlankedEntryPrintsTextAndWordFilesWaitsAndPausesO
     EXPECT_EQ(boxes.count(), 0) << boxes.lastPrompt().toStdString();
     EXPECT_EQ(merge::printRun().pendingCount(), 0);
     EXPECT_GE(ms, 700); // the pause after the queue
-    EXPECT_LT(ms, 8000); // both files reached the spooler well before their wait ran out
-    const auto pdfs = printedAfter(before, 2);
-    ASSERT_EQ(pdfs.size(), 2);
+    EXPECT_LT(ms, 16000); // every file reached the spooler well before its wait ran out
+    const auto pdfs = printedAfter(before, 3);
+    ASSERT_EQ(pdfs.size(), 3);
     EXPECT_TRUE(pdfs[0].text.contains(QLatin1String("plain attachment")));
     EXPECT_TRUE(pdfs[1].text.contains(QLatin1String("Word attachment text"))) << pdfs[1].text.toStdString();
+    EXPECT_TRUE(pdfs[2].text.contains(QLatin1String("Sheet attachment cell"))) << pdfs[2].text.toStdString();
 }
 
 TEST_F(PrintRunTest, ResultCodesGiveTheirMessagesAndPicturesNone)

@@ -550,8 +550,12 @@ void setAllSheets(const Instance& inst, bool all)
 void print(const BookState& b, std::optional<long> sheetIndex)
 {
     checkOpen(b);
+    const QString printer = defaultPrinterName();
+    if (printer.isEmpty())
+        fail(QStringLiteral("PrintOut method failed: there is no default printer"));
     office(QStringLiteral("PrintOut"), [&] {
         Reference<css::view::XPrintable> p(b.doc, UNO_QUERY_THROW);
+        p->setPrinter(props({prop("Name", Any(toOU(printer)))}));
         // What an unattended print takes in is the instance's print setting "all sheets"; the
         // profile is ours alone, so it is set for each print. One sheet is also named as the
         // selection.

@@ -34,7 +34,6 @@
 #include <com/sun/star/view/XPrintable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
-#include <cups/cups.h>
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -995,11 +994,7 @@ void Document::SaveAs(const QString& FileName)
 void Document::PrintOut()
 {
     need(d_);
-    cups_dest_t* dests = nullptr;
-    const int n = cupsGetDests(&dests);
-    cups_dest_t* def = cupsGetDest(nullptr, nullptr, n, dests);
-    const QString printer = def ? QString::fromUtf8(def->name) : QString();
-    cupsFreeDests(n, dests);
+    const QString printer = defaultPrinterName();
     if (printer.isEmpty())
         raise(4605, QStringLiteral("There is no default printer."), QStringLiteral("PrintOut"));
     Instance::Watch watch(*d_->inst, 120000);
