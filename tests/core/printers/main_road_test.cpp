@@ -14,6 +14,7 @@
 #include "platform/win/Events.h"
 #include "platform/win/MessageBox.h"
 #include "printers/MailPrinter.h"
+#include "support/PrintedPdfs.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -33,18 +34,7 @@ using namespace qm;
 
 namespace {
 
-// The folder the PDF queue writes to: the "Out" line of its configuration, per user.
-QString pdfFolder()
-{
-    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
-    QString out = QStringLiteral("/var/spool/cups-pdf/${USER}");
-    if (conf.open(QIODevice::ReadOnly))
-        for (const QString& line : QString::fromUtf8(conf.readAll()).split(QLatin1Char('\n')))
-            if (line.startsWith(QLatin1String("Out ")))
-                out = line.mid(4).trimmed();
-    const QString user = qEnvironmentVariable("USER", QString::fromLocal8Bit(qgetenv("LOGNAME")));
-    return out.replace(QStringLiteral("${USER}"), user.isEmpty() ? QStringLiteral("root") : user);
-}
+QString pdfFolder() { return test::cupsPdfFolder(test::currentUser()); }
 
 QSet<QString> pdfs()
 {
@@ -52,13 +42,7 @@ QSet<QString> pdfs()
     return QSet<QString>(l.begin(), l.end());
 }
 
-QString pdfText(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
-}
+QString pdfText(const QString& file) { return test::pdfText(file, true).simplified(); }
 
 bool printerReady()
 {

@@ -14,6 +14,7 @@
 #include "platform/office/Uno.h"
 #include "platform/office/word/Word.h"
 #include "platform/spooler/Spooler.h"
+#include "support/PrintedPdfs.h"
 #include "support/TestEnv.h"
 
 #include <com/sun/star/frame/XStorable.hpp>
@@ -240,17 +241,7 @@ int lastJobId()
 
 namespace {
 
-QString pdfFolder(const QString& owner)
-{
-    QFile f(QStringLiteral("/etc/cups/cups-pdf.conf"));
-    QString out = QStringLiteral("/var/spool/cups-pdf/${USER}");
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (line.startsWith("Out "))
-                out = QString::fromUtf8(line.mid(4)).trimmed();
-    out.replace(QStringLiteral("${USER}"), owner);
-    return out;
-}
+QString pdfFolder(const QString& owner) { return cupsPdfFolder(owner); }
 
 QString run(const QString& program, const QStringList& args)
 {
@@ -289,7 +280,7 @@ QList<PrintedPdf> printedAfter(int afterJob, int expected, int timeoutMs)
             pdf.jobId = j.JobId;
             pdf.jobName = j.Document;
             const QString path = dir.filePath(files.first());
-            pdf.text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+            pdf.text = pdfText(path);
             const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
                                .match(run(QStringLiteral("pdfinfo"), {path}));
             pdf.pages = m.hasMatch() ? m.captured(1).toInt() : 0;

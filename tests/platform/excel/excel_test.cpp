@@ -2,6 +2,7 @@
 #include "platform/office/excel/Excel.h"
 #include "platform/office/word/Word.h"
 #include "platform/spooler/Spooler.h"
+#include "support/PrintedPdfs.h"
 #include "support/TestEnv.h"
 
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
@@ -31,6 +32,10 @@ using qm::automation::AutomationError;
 using qm::automation::Variant;
 namespace xl = qm::office::excel;
 namespace sp = qm::spooler;
+
+using qm::test::cupsPdfFolder;
+using qm::test::pdfText;
+using qm::test::waitForPdf;
 
 namespace {
 
@@ -122,25 +127,6 @@ bool cupsdRunning()
     }
 }
 
-// Where the CUPS-PDF backend writes the jobs of user: the Out line of its configuration.
-QString pdfFolder(const QString& user)
-{
-    QString out = QStringLiteral("/var/spool/cups-pdf/${USER}");
-    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
-    if (conf.open(QIODevice::ReadOnly)) {
-        const QRegularExpression line(QStringLiteral("^Out\\s+(\\S.*)$"));
-        for (const QByteArray& raw : conf.readAll().split('\n')) {
-            const auto m = line.match(QString::fromUtf8(raw).trimmed());
-            if (m.hasMatch())
-                out = m.captured(1).trimmed();
-        }
-    }
-    const passwd* pw = getpwnam(user.toUtf8().constData());
-    out.replace(QStringLiteral("${USER}"), user);
-    out.replace(QStringLiteral("${HOME}"), pw ? QString::fromUtf8(pw->pw_dir) : QString());
-    return out;
-}
-
 // Bounded waits: a job that never comes fails the test instead of hanging it.
 std::optional<sp::PrintJob> waitForJob(int afterId, const QString& printer, int ms = 30000)
 {
@@ -153,29 +139,6 @@ std::optional<sp::PrintJob> waitForJob(int afterId, const QString& printer, int 
         QThread::msleep(100);
     }
     return std::nullopt;
-}
-
-QString waitForPdf(const QString& folder, int id, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    const QString suffix = QStringLiteral("-job_%1.pdf").arg(id);
-    while (t.elapsed() < ms) {
-        for (const QString& f : QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files))
-            if (f.endsWith(suffix))
-                return folder + QLatin1Char('/') + f;
-        QThread::msleep(100);
-    }
-    return {};
-}
-
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(20000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
@@ -527,10 +490,10 @@ TEST_F(ExcelTest, ActiveSheetPrintsToTheDefaultQueue)
     ASSERT_TRUE(job.has_value()) << "no finished job on " << printer.toStdString();
     EXPECT_EQ(job->state, sp::JobState::Completed) << job->Status.toStdString();
     EXPECT_TRUE(job->Document.contains(name, Qt::CaseInsensitive)) << job->Document.toStdString();
-    const QString folder = pdfFolder(job->Owner);
+    const QString folder = cupsPdfFolder(job->Owner);
     const QString pdf = waitForPdf(folder, job->JobId);
     ASSERT_FALSE(pdf.isEmpty()) << "no PDF of job " << job->JobId << " in " << folder.toStdString();
-    const QString printed = pdfText(pdf);
+    const QString printed = pdfText(pdf, true);
     EXPECT_TRUE(printed.contains(marker)) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("Printed by #User")));
     // The manual break puts row 4 on a page of its own.
@@ -560,10 +523,10 @@ TEST_F(ExcelTest, SheetPrintOutPrintsTheActiveSheetAloneAndTheWorkbookAll)
             wb.PrintOut();
         const auto job = waitForJob(lastId, printer);
         ASSERT_TRUE(job.has_value());
-        const QString pdf = waitForPdf(pdfFolder(job->Owner), job->JobId);
+        const QString pdf = waitForPdf(cupsPdfFolder(job->Owner), job->JobId);
         if (pdf.isEmpty())
             GTEST_SKIP() << "the default printer does not write PDFs here";
-        const QString printed = pdfText(pdf);
+        const QString printed = pdfText(pdf, true);
         EXPECT_TRUE(printed.contains(QStringLiteral("alpha sheet text"))) << printed.toStdString();
         EXPECT_EQ(printed.contains(QStringLiteral("omega sheet text")), c.second) << printed.toStdString();
     }

@@ -2,6 +2,7 @@
 #include "platform/spooler/Spooler.h"
 #include "platform/spooler/Wmi.h"
 #include "platform/automation/CreateObject.h"
+#include "support/PrintedPdfs.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -21,6 +22,10 @@
 using qm::automation::AutomationError;
 using qm::automation::Variant;
 namespace sp = qm::spooler;
+
+using qm::test::cupsPdfFolder;
+using qm::test::pdfText;
+using qm::test::waitForPdf;
 
 namespace {
 
@@ -49,25 +54,6 @@ std::optional<sp::Printer> pdfQueue()
     return std::nullopt;
 }
 
-// Where the CUPS-PDF backend writes the jobs of user: the Out line of its configuration.
-QString pdfFolder(const QString& user)
-{
-    QString out = QStringLiteral("/var/spool/cups-pdf/${USER}");
-    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
-    if (conf.open(QIODevice::ReadOnly)) {
-        const QRegularExpression line(QStringLiteral("^Out\\s+(\\S.*)$"));
-        for (const QByteArray& raw : conf.readAll().split('\n')) {
-            const auto m = line.match(QString::fromUtf8(raw).trimmed());
-            if (m.hasMatch())
-                out = m.captured(1).trimmed();
-        }
-    }
-    const passwd* pw = getpwnam(user.toUtf8().constData());
-    out.replace(QStringLiteral("${USER}"), user);
-    out.replace(QStringLiteral("${HOME}"), pw ? QString::fromUtf8(pw->pw_dir) : QString());
-    return out;
-}
-
 std::optional<sp::PrintJob> findJob(int id)
 {
     for (const auto& j : sp::printJobs())
@@ -88,30 +74,6 @@ std::optional<sp::PrintJob> waitDone(int id, int ms = 30000)
         QThread::msleep(100);
     }
     return findJob(id);
-}
-
-QString waitForPdf(const QString& folder, int id, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    // The backend ends every name with the job id.
-    const QString suffix = QStringLiteral("-job_%1.pdf").arg(id);
-    while (t.elapsed() < ms) {
-        for (const QString& f : QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files))
-            if (f.endsWith(suffix))
-                return folder + QLatin1Char('/') + f;
-        QThread::msleep(100);
-    }
-    return {};
-}
-
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(20000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 QString writePostScript(const QString& path, const QString& text)
@@ -244,9 +206,9 @@ TEST(Spooler, PrintedFileShowsInTheJobListAndComesOutAsPdf)
     EXPECT_EQ(done->Status, QStringLiteral("Completed"));
     EXPECT_TRUE(done->TimeCompleted.isValid());
 
-    const QString out = waitForPdf(pdfFolder(QString::fromUtf8(cupsUser())), id);
+    const QString out = waitForPdf(cupsPdfFolder(QString::fromUtf8(cupsUser())), id);
     ASSERT_FALSE(out.isEmpty()) << "no PDF of job " << id << " in "
-                                << pdfFolder(QString::fromUtf8(cupsUser())).toStdString();
+                                << cupsPdfFolder(QString::fromUtf8(cupsUser())).toStdString();
     EXPECT_TRUE(pdfText(out).contains(QStringLiteral("Quillmar print ") + marker))
         << pdfText(out).toStdString();
 }
