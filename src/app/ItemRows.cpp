@@ -7,6 +7,7 @@
 #include "merge/DurationText.h"
 #include "platform/automation/Locale.h"
 #include "platform/automation/Resume.h"
+#include "printers/RecurrenceTexts.h"
 
 #include <QLocale>
 
@@ -213,7 +214,10 @@ void Form1::AddAppointmentRow(Variant& wrapper, Variant& item)
     r.fill(3, [&] { return merge::DurationText(std::int32_t(whole(wrapper, "Duration"))); });
     r.fill(4, [&] { return NumSortKey(whole(wrapper, "Duration")); });
     r.fill(5, [&] { return text(wrapper, "Subject"); });
-    // Column 6 holds the recurrence rule once the recurrence texts are part of the program.
+    r.fill(6, [&] {
+        QString type;
+        return printers::RecurrenceText(wrapper, type);
+    });
     r.fill(7, [&] { return text(wrapper, "Categories"); });
     List1->addRow(row);
     row->setSelected(true);
@@ -321,7 +325,11 @@ void Form1::AddTaskRow(Variant& wrapper, Variant& item)
                }) &&
         r.fill(6, [&] { return QString::number(whole(wrapper, "Status")); }) &&
         r.fill(7, [&] { return text(wrapper, "Subject"); }) &&
-        // Column 8 holds the recurrence rule once the recurrence texts are part of the program.
+        r.fill(8,
+               [&] {
+                   QString type;
+                   return printers::RecurrenceText(wrapper, type);
+               }) &&
         r.fill(9, [&] { return text(wrapper, "Categories"); });
     List1->addRow(row);
     if (ok)

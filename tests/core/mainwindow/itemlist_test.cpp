@@ -140,6 +140,23 @@ TEST_F(ItemListTest, TasksWithUnsetDatesAndProgress)
     EXPECT_EQ(rowKeys(), (QStringList{"T2", "T3", "T1"}));
 }
 
+TEST_F(ItemListTest, AppointmentAndTaskRowsShowTheirRuleInWords)
+{
+    ics("Calendar", "r1", "VEVENT",
+        "SUMMARY:Rota\r\nDTSTART:20260302T100000\r\nDTEND:20260302T110000\r\nRRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH\r\n");
+    ics("Calendar", "r2", "VEVENT", "SUMMARY:Once\r\nDTSTART:20260303T100000\r\nDTEND:20260303T110000\r\n");
+    folder("Tasks", 3);
+    ics("Tasks", "t1", "VTODO", "SUMMARY:Invoices\r\nDTSTART;VALUE=DATE:20260310\r\nDUE;VALUE=DATE:20260310\r\n"
+                                 "RRULE:FREQ=MONTHLY;BYMONTHDAY=10;UNTIL=20261210\r\n");
+    ics("Tasks", "t2", "VTODO", "SUMMARY:Plain\r\nDUE;VALUE=DATE:20260310\r\n");
+    start();
+    list("Calendar", {"Rota", "Once"});
+    EXPECT_EQ(column(6), (QStringList{"jede 2. Woche am Montag, Donnerstag", ""}));
+    list("Tasks", {"Invoices", "Plain"});
+    EXPECT_EQ(column(8), (QStringList{"jeden Monat am 10. bis " + shortDate(QDate(2026, 12, 10)), ""}));
+    EXPECT_EQ(window->List1->selectedItems().size(), 2);
+}
+
 TEST_F(ItemListTest, NotesShowTheirColourNames)
 {
     folder("Notes", 5);

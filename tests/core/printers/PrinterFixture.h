@@ -138,6 +138,7 @@ public:
             QDir().mkpath(r + QString::fromLatin1(sub));
         writeFile(r + QStringLiteral("/Calendar/.quillmar-folder"), "[Folder]\nName=Calendar\nDefaultItemType=1\nRole=Calendar\n");
         writeFile(r + QStringLiteral("/Contacts/.quillmar-folder"), "[Folder]\nName=Contacts\nDefaultItemType=2\nRole=Contacts\n");
+        writeFile(r + QStringLiteral("/Tasks/.quillmar-folder"), "[Folder]\nName=Tasks\nDefaultItemType=3\nRole=Tasks\n");
     }
     ~StoreBuilder() { outlook::Application::shutdown(); }
 
@@ -151,6 +152,11 @@ public:
     {
         QByteArray t = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Quillmar//tests//EN\n" + vevent + "END:VCALENDAR\n";
         writeFile(dir_.path() + QStringLiteral("/Calendar/") + key + QStringLiteral(".ics"), t.replace("\n", "\r\n"));
+    }
+    void task(const QString& key, const QByteArray& vtodo)
+    {
+        QByteArray t = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Quillmar//tests//EN\n" + vtodo + "END:VCALENDAR\n";
+        writeFile(dir_.path() + QStringLiteral("/Tasks/") + key + QStringLiteral(".ics"), t.replace("\n", "\r\n"));
     }
     void contact(const QString& key, const QByteArray& vcard)
     {
@@ -175,7 +181,7 @@ public:
         }
     }
 
-    // The items of a default folder (6 Inbox, 9 Calendar, 10 Contacts) in the list, sorted by subject.
+    // The items of a default folder (6 Inbox, 9 Calendar, 10 Contacts, 13 Tasks) in the list, sorted by subject.
     void list(int folderNumber, int listClass, const QString& letter)
     {
         const Variant folder = app::state().session.OutlookApp.get(QStringLiteral("Session")).call(QStringLiteral("GetDefaultFolder"), {folderNumber});
