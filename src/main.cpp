@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 #include "app/SharedState.h"
 #include "merge/PrintRunState.h"
+#include "platform/dao/Dao.h"
 #include "platform/mapi/Library.h"
 #include "platform/office/ProgIds.h"
 #include "platform/office/excel/Excel.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
 
     qm::outlook::registerProgIds();
     qm::mapi::registerProgIds();
+    qm::dao::registerProgIds();
     qm::office::registerProgIds();
     qm::office::excel::RegisterExcelProgId();
     qm::printers::RegisterMailPrinter();
