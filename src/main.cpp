@@ -6,6 +6,7 @@
 #include "platform/office/ProgIds.h"
 #include "platform/office/excel/Excel.h"
 #include "platform/outlook/Application.h"
+#include "printers/ContactPrinter.h"
 #include "printers/MailPrinter.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     qm::office::registerProgIds();
     qm::office::excel::RegisterExcelProgId();
     qm::printers::RegisterMailPrinter();
+    qm::printers::RegisterContactPrinters();
 
     qm::app::Form1 window;
     QObject::connect(&window, &qm::app::Form1::closed, &app, &QCoreApplication::quit);

@@ -15,9 +15,10 @@ using automation::resume;
 using automation::Variant;
 namespace w = office::word;
 
-Variant TakeItem(int listIndex, const Variant& safeWrapper)
+Variant TakeItem(int listIndex, const Variant& safeWrapper) { return WrapItem(app::state().items.item(listIndex), safeWrapper); }
+
+Variant WrapItem(const Variant& item, const Variant& safeWrapper)
 {
-    const Variant item = app::state().items.item(listIndex);
     if (!item.typeName().contains(QStringLiteral("Safe")) && safeWrapper.typeName().contains(QStringLiteral("Safe"))) {
         if (resume([&] { safeWrapper.set(QStringLiteral("Item"), item); }).ok())
             return safeWrapper;
@@ -121,6 +122,11 @@ void ContinueTableTemplate(const QString& templatePath)
         resume([&] { merge::SaveTableTemplate(2); });
     }
     merge::FillRunWidePlaceholders(true);
+}
+
+void PutItemText(const QString& token, const QString& value)
+{
+    merge::ReplaceText(token, value, token.contains(QLatin1Char('<')), true, true);
 }
 
 QString LongDateText(const QDateTime& d) { return QLocale::system().toString(d, QStringLiteral("dddd, d. MMMM yyyy")); }

@@ -15,6 +15,8 @@ namespace qm::printers {
 // ItemList(listIndex), or the wrapper pointed at it when the wrapper is the library's and the
 // item is not one already.
 automation::Variant TakeItem(int listIndex, const automation::Variant& safeWrapper);
+// The same rule for an item at hand.
+automation::Variant WrapItem(const automation::Variant& item, const automation::Variant& safeWrapper);
 
 // The item is on the same day as the previous one: the same calendar day as LastItemDate, and
 // the same group (or no grouping).
@@ -43,6 +45,10 @@ void EmptyDayHeading(const QStringList& headingTokens, bool withWeekdayMarks);
 // "@Su" and "@Mo" for an item starting at start, before LastItemDate moves on: a paragraph before
 // a Sunday, or after one; otherwise both empty.
 void FillWeekdayMarks(const QDateTime& start);
+
+// The printers' usual replacement: in the item area, with the literal retry; a token with angle
+// brackets is a whole word.
+void PutItemText(const QString& token, const QString& value);
 
 // The date forms of the printers: "dddd, d. MMMM yyyy" and "ddd" in the system's language.
 QString LongDateText(const QDateTime& d);

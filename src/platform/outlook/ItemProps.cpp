@@ -2,6 +2,7 @@
 #include "platform/automation/Locale.h"
 #include "platform/outlook/Application.h"
 #include "platform/outlook/Collections.h"
+#include "platform/outlook/ContactProps.h"
 #include "platform/outlook/Item.h"
 #include "platform/outlook/Store.h"
 
@@ -68,13 +69,7 @@ Incidence::Ptr inc(Item& i)
 }
 KCalendarCore::Event::Ptr ev(Item& i) { return inc(i).dynamicCast<KCalendarCore::Event>(); }
 KCalendarCore::Todo::Ptr todo(Item& i) { return inc(i).dynamicCast<KCalendarCore::Todo>(); }
-KContacts::Addressee& addr(Item& i)
-{
-    auto* a = i.addresseeRef();
-    if (!a)
-        automation::raise(err::Automation, QStringLiteral("The item cannot be read."));
-    return *a;
-}
+KContacts::Addressee& addr(Item& i) { return contacts::addresseeOf(i); }
 KMime::Message::Ptr head(Item& i)
 {
     auto m = i.headers();
@@ -431,76 +426,6 @@ Variant recipientsObject(Item& i)
     return Variant(std::static_pointer_cast<automation::Object>(std::make_shared<Recipients>(list, i.isOccurrence())));
 }
 
-// ---- distribution list members
-
-QList<RecipientData> membersOf(Item& i)
-{
-    QList<RecipientData> out;
-    auto& a = addr(i);
-    Store* store = i.folder() ? i.folder()->store() : nullptr;
-    int k = 0;
-    for (const QString& m : a.members()) {
-        ++k;
-        RecipientData r;
-        const QString given = a.custom(QStringLiteral("QM"), QStringLiteral("MEMBER-NAME-%1").arg(k));
-        if (m.startsWith(QLatin1String("urn:uuid:"), Qt::CaseInsensitive) && store) {
-            r.contact = store->contactByUid(m.mid(9));
-            if (r.contact) {
-                auto c = r.contact->addressee();
-                r.name = given.isEmpty() ? c->formattedName() : given;
-                r.address = c->preferredEmail();
-                r.entryId = QStringLiteral("0000000000000000") + r.contact->entryId();
-            }
-        }
-        if (!r.contact) {
-            QString address = m;
-            if (address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
-                address = address.mid(7);
-            else if (address.startsWith(QLatin1String("urn:"), Qt::CaseInsensitive))
-                address.clear(); // a contact that is no longer in the store
-            r.address = address;
-            r.name = !given.isEmpty() ? given : !address.isEmpty() ? address : m;
-            r.entryId = QStringLiteral("00000001") + QString::fromLatin1(m.toUtf8().toHex()).toUpper();
-        }
-        out.append(r);
-    }
-    return out;
-}
-
-// ---- contacts
-
-KContacts::PhoneNumber phone(const KContacts::Addressee& a, int want, int avoid)
-{
-    for (const auto& p : a.phoneNumbers())
-        if ((int(p.type()) & want) == want && !(int(p.type()) & avoid))
-            return p;
-    return {};
-}
-
-KContacts::Address mailingAddress(const KContacts::Addressee& a)
-{
-    const auto list = a.addresses();
-    for (const auto& ad : list)
-        if (ad.type() & KContacts::Address::Pref)
-            return ad;
-    return list.isEmpty() ? KContacts::Address() : list.first();
-}
-
-QString formatAddress(const KContacts::Address& ad)
-{
-    QStringList lines;
-    if (!ad.street().isEmpty())
-        lines << ad.street().split(QLatin1Char('\n'));
-    const QString city = QStringList({ad.postalCode(), ad.locality()}).join(QLatin1Char(' ')).trimmed();
-    if (!city.isEmpty())
-        lines << city;
-    if (!ad.region().isEmpty())
-        lines << ad.region();
-    if (!ad.country().isEmpty())
-        lines << ad.country();
-    return lines.join(QStringLiteral("\r\n"));
-}
-
 // ---- user properties
 
 struct UserProp {
@@ -586,13 +511,6 @@ const Field kTaskFields[] = {
 };
 const Field kJournalFields[] = {{"Type", 1}, {"Start", 5}, {"End", 5}, {"Duration", 7}};
 const Field kNoteFields[] = {{"Color", 3}};
-const Field kContactFields[] = {
-    {"FullName", 1}, {"FirstName", 1}, {"LastName", 1}, {"Title", 1}, {"Profession", 1},
-    {"CompanyName", 1}, {"Email1Address", 1}, {"Birthday", 5}, {"MailingAddress", 1},
-    {"MailingAddressCountry", 1}, {"HomeTelephoneNumber", 1}, {"BusinessTelephoneNumber", 1},
-    {"MobileTelephoneNumber", 1}, {"PrimaryTelephoneNumber", 1}, {"WebPage", 1},
-};
-const Field kDistListFields[] = {{"DLName", 1}, {"MemberCount", 3}};
 const Field kMailFields[] = {
     {"To", 1}, {"CC", 1}, {"BCC", 1}, {"SenderName", 1}, {"SenderEmailAddress", 1}, {"ReceivedTime", 5},
     {"SentOn", 5}, {"Submitted", 6}, {"RemoteStatus", 3}, {"BodyFormat", 3}, {"HTMLBody", 1},
@@ -911,52 +829,6 @@ void addNote(Table& t)
            [](Item& i, const Variant& v, const Args&) { setX(i, "X-QM-NOTE-COLOR", QString::number(v.toLong())); });
 }
 
-void addContact(Table& t)
-{
-    t.prop(QStringLiteral("FullName"), [](Item& i, const Args&) { return Variant(addr(i).formattedName()); },
-           [](Item& i, const Variant& v, const Args&) {
-               addr(i).setFormattedName(v.toString());
-               i.markDirty();
-           });
-    t.prop(QStringLiteral("FirstName"), [](Item& i, const Args&) { return Variant(addr(i).givenName()); });
-    t.prop(QStringLiteral("LastName"), [](Item& i, const Args&) { return Variant(addr(i).familyName()); });
-    t.prop(QStringLiteral("Title"), [](Item& i, const Args&) { return Variant(addr(i).prefix()); });
-    t.prop(QStringLiteral("Profession"), [](Item& i, const Args&) { return Variant(addr(i).role()); });
-    t.prop(QStringLiteral("CompanyName"), [](Item& i, const Args&) { return Variant(addr(i).organization()); });
-    t.prop(QStringLiteral("Email1Address"), [](Item& i, const Args&) { return Variant(addr(i).preferredEmail()); },
-           [](Item& i, const Variant& v, const Args&) {
-               KContacts::Email mail(v.toString());
-               mail.setPreferred(true);
-               addr(i).addEmail(mail);
-               i.markDirty();
-           });
-    t.prop(QStringLiteral("Birthday"), [](Item& i, const Args&) {
-        const QDateTime b = addr(i).birthday();
-        return Variant(b.isValid() ? QDateTime(b.date(), QTime(0, 0)) : automation::noDate());
-    });
-    t.prop(QStringLiteral("MailingAddress"), [](Item& i, const Args&) { return Variant(formatAddress(mailingAddress(addr(i)))); });
-    t.prop(QStringLiteral("MailingAddressCountry"), [](Item& i, const Args&) { return Variant(mailingAddress(addr(i)).country()); });
-    using P = KContacts::PhoneNumber;
-    t.prop(QStringLiteral("HomeTelephoneNumber"), [](Item& i, const Args&) { return Variant(phone(addr(i), P::Home, P::Cell | P::Fax).number()); });
-    t.prop(QStringLiteral("BusinessTelephoneNumber"), [](Item& i, const Args&) { return Variant(phone(addr(i), P::Work, P::Cell | P::Fax).number()); });
-    t.prop(QStringLiteral("MobileTelephoneNumber"), [](Item& i, const Args&) { return Variant(phone(addr(i), P::Cell, 0).number()); });
-    t.prop(QStringLiteral("PrimaryTelephoneNumber"), [](Item& i, const Args&) { return Variant(phone(addr(i), P::Pref, 0).number()); });
-    t.prop(QStringLiteral("WebPage"), [](Item& i, const Args&) { return Variant(addr(i).url().url().toString()); });
-}
-
-void addDistList(Table& t)
-{
-    t.prop(QStringLiteral("DLName"), [](Item& i, const Args&) { return Variant(addr(i).formattedName()); });
-    t.prop(QStringLiteral("MemberCount"), [](Item& i, const Args&) { return Variant(int(addr(i).members().size())); });
-    t.method(QStringLiteral("GetMember"), [](Item& i, const Args& args) {
-        const auto members = membersOf(i);
-        const int j = automation::arg(args, 0).toLong();
-        if (j < 1 || j > members.size())
-            automation::raise(err::InvalidCall, QStringLiteral("The list has no member %1.").arg(j));
-        return Variant(std::make_shared<Recipient>(members[j - 1]));
-    });
-}
-
 void addMail(Table& t, bool report)
 {
     t.prop(QStringLiteral("To"), [](Item& i, const Args&) {
@@ -1049,18 +921,23 @@ const KindTable& tableFor(Kind kind, int cls)
     case Kind::Task: addTask(t); break;
     case Kind::Journal: addJournal(t); break;
     case Kind::Note: addNote(t); break;
-    case Kind::Contact: addContact(t); break;
-    case Kind::DistList: addDistList(t); break;
+    case Kind::Contact: contacts::addContactMembers(t); break;
+    case Kind::DistList: contacts::addDistListMembers(t); break;
     case Kind::Mail: addMail(t, cls == 46 || cls == 47); break;
     }
+    auto own = [&](const QList<QPair<QString, int>>& list) {
+        for (const auto& f : list)
+            if (t.has(f.first))
+                kt.fields.append(f);
+    };
     fields(std::begin(kCommonFields), std::end(kCommonFields));
     switch (kind) {
     case Kind::Appointment: fields(std::begin(kAppointmentFields), std::end(kAppointmentFields)); break;
     case Kind::Task: fields(std::begin(kTaskFields), std::end(kTaskFields)); break;
     case Kind::Journal: fields(std::begin(kJournalFields), std::end(kJournalFields)); break;
     case Kind::Note: fields(std::begin(kNoteFields), std::end(kNoteFields)); break;
-    case Kind::Contact: fields(std::begin(kContactFields), std::end(kContactFields)); break;
-    case Kind::DistList: fields(std::begin(kDistListFields), std::end(kDistListFields)); break;
+    case Kind::Contact: own(contacts::contactFields()); break;
+    case Kind::DistList: own(contacts::distListFields()); break;
     case Kind::Mail: fields(std::begin(kMailFields), std::end(kMailFields)); break;
     }
     t.prop(QStringLiteral("ItemProperties"), [&kt](Item& i, const Args&) {

@@ -17,7 +17,10 @@
 #include "platform/outlook/Application.h"
 #include "support/TestEnv.h"
 
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/text/XTextGraphicObjectsSupplier.hpp>
 
 #include <QDir>
 #include <QFile>
@@ -125,6 +128,27 @@ inline QString makeTemplate(const QString& path, const QByteArray& body)
                    office::props({office::prop("FilterName", office::Any(office::toOU(QStringLiteral("MS Word 2007 XML Template"))))}));
     comp->dispose();
     return path;
+}
+
+struct Graphic {
+    double widthPt = 0, heightPt = 0;
+};
+
+// The pictures of the document as the office holds them.
+inline QList<Graphic> graphicsOf(const word::Document& d)
+{
+    namespace css = office::css;
+    QList<Graphic> out;
+    office::Reference<css::text::XTextGraphicObjectsSupplier> sup(d.component(), office::UNO_QUERY_THROW);
+    office::Reference<css::container::XIndexAccess> all(sup->getGraphicObjects(), office::UNO_QUERY_THROW);
+    for (sal_Int32 i = 0; i < all->getCount(); ++i) {
+        office::Reference<css::beans::XPropertySet> ps(all->getByIndex(i), office::UNO_QUERY_THROW);
+        sal_Int32 w = 0, h = 0;
+        ps->getPropertyValue(office::toOU(QStringLiteral("Width"))) >>= w;
+        ps->getPropertyValue(office::toOU(QStringLiteral("Height"))) >>= h;
+        out.append({w * 72.0 / 2540.0, h * 72.0 / 2540.0});
+    }
+    return out;
 }
 
 // RFC 822 mails, calendar entries and contacts in a store on disk, opened like the PIM program.
