@@ -278,6 +278,12 @@ void Form1::wireHandlers()
     connect(PAFirst, &QCheckBox::stateChanged, this, [this] { PAFirst_Click(); });
     connect(Separator, &QCheckBox::stateChanged, this, [this] { Separator_Click(); });
     connect(SaveDocs, &QCheckBox::stateChanged, this, [this] { SaveDocs_Click(); });
+    connect(Drucker, &QPushButton::clicked, this, [this] { Drucker_Click(); });
+    connect(List3, &QTreeView::doubleClicked, this, [this] { List3_DblClick(); });
+    connect(LangEdit, &QPushButton::clicked, this, [this] { LangEdit_Click(); });
+    connect(SAVE, &QPushButton::clicked, this, [this] { SAVE_Click(); });
+    for (int i = 0; i < 3; ++i)
+        connect(LangDef[i], &QPushButton::clicked, this, [this, i] { LangDef_Click(i); });
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)

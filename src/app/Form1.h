@@ -119,6 +119,16 @@ public:
     void PAFirst_Click();
     void Separator_Click();
     void SaveDocs_Click();
+    void List3_DblClick();
+    void LangEdit_Click();
+    void SAVE_Click();
+    void LangDef_Click(int index);
+    void Drucker_Click();
+    // The Save button's mark for edits not yet saved: light red, else the button face.
+    void SetUnsavedMark(bool unsaved);
+    bool HasUnsavedMark() const;
+    int SelectedLanguageRow() const; // 0-based, -1 when none
+    void SelectLanguageRow(int row); // and scrolls to it; -1 clears the selection
 
     // --- item list
     void GetOutlookSelection();

@@ -116,8 +116,21 @@ QList<Printer> printers()
     Dests dests;
     QList<Printer> list;
     list.reserve(dests.count());
-    for (int i = 0; i < dests.count(); ++i)
+    bool marked = false;
+    for (int i = 0; i < dests.count(); ++i) {
         list.append(toPrinter(dests.at(i)));
+        marked = marked || list.last().isDefault;
+    }
+    // An options file without a Default line leaves every destination unmarked, while the server
+    // still has its default: the lookup that lpstat -d makes names it.
+    if (!marked && !list.isEmpty()) {
+        if (cups_dest_t* d = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr)) {
+            const QString name = destName(*d);
+            cupsFreeDests(1, d);
+            for (Printer& p : list)
+                p.isDefault = p.name == name;
+        }
+    }
     return list;
 }
 
