@@ -10,13 +10,34 @@
 #include "platform/win/Shell.h"
 #include "support/TestEnv.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace qm::test {
+
+// Runs the action on the modal dialog of type D that the next call shows. When another window is
+// modal instead, that is a failure and any dialog of type D is closed, so the call returns.
+template <class D>
+void onNextModal(std::function<void(D&)> action)
+{
+    QTimer::singleShot(0, [action] {
+        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!d) {
+            ADD_FAILURE() << "the dialog is not shown";
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (auto* other = qobject_cast<D*>(t))
+                    other->reject();
+            return;
+        }
+        action(*d);
+    });
+}
 
 class WindowTest : public ::testing::Test {
 protected:

@@ -39,17 +39,7 @@ protected:
     void editRow(const char* key, std::function<void(app::Form4&)> action)
     {
         w->SelectLanguageRow(rowOf(key));
-        QTimer::singleShot(0, [action] {
-            auto* d = qobject_cast<app::Form4*>(QApplication::activeModalWidget());
-            if (!d) {
-                ADD_FAILURE() << "the edit dialog is not shown";
-                for (QWidget* t : QApplication::topLevelWidgets())
-                    if (auto* f = qobject_cast<app::Form4*>(t))
-                        f->reject();
-                return;
-            }
-            action(*d);
-        });
+        onNextModal<app::Form4>(std::move(action));
         w->List3_DblClick();
     }
 

@@ -58,17 +58,7 @@ protected:
     // Opens the dialog through the printer button; the action runs on the shown dialog.
     void withDialog(std::function<void(app::ListPrinters&)> action)
     {
-        QTimer::singleShot(0, [action] {
-            auto* d = qobject_cast<app::ListPrinters*>(QApplication::activeModalWidget());
-            if (!d) {
-                ADD_FAILURE() << "the printer dialog is not shown";
-                for (QWidget* t : QApplication::topLevelWidgets())
-                    if (auto* p = qobject_cast<app::ListPrinters*>(t))
-                        p->reject();
-                return;
-            }
-            action(*d);
-        });
+        onNextModal<app::ListPrinters>(std::move(action));
         w->Drucker_Click();
     }
     static QStringList entries(const app::ListPrinters& d)
