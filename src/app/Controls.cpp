@@ -33,6 +33,8 @@ ListRow::ListRow(const QString& key) { setData(0, KeyRole, key); }
 
 QString ListRow::key() const { return data(0, KeyRole).toString(); }
 
+void ListRow::setKey(const QString& key) { setData(0, KeyRole, key); }
+
 bool ListRow::operator<(const QTreeWidgetItem& other) const
 {
     int column = 0;

@@ -20,6 +20,7 @@ class ListRow : public QTreeWidgetItem {
 public:
     explicit ListRow(const QString& key);
     QString key() const;
+    void setKey(const QString& key);
     bool operator<(const QTreeWidgetItem& other) const override;
 };
 

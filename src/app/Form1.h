@@ -124,6 +124,7 @@ public:
     void SAVE_Click();
     void LangDef_Click(int index);
     void Drucker_Click();
+    void DELDUP_Click();
     // The Save button's mark for edits not yet saved: light red, else the button face.
     void SetUnsavedMark(bool unsaved);
     bool HasUnsavedMark() const;
