@@ -2,6 +2,7 @@
 // (new document from the template, 30 whole-word replacements over the searched stories, PDF or
 // print, close) beside the office's own mail merge of the same page with the same data.
 
+#include "platform/automation/Shutdown.h"
 #include "platform/office/Instance.h"
 #include "platform/office/word/Word.h"
 
@@ -254,6 +255,7 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     delete &setup();
+    qm::automation::shutdown();
     benchmark::Shutdown();
     return 0;
 }

@@ -3,6 +3,7 @@
 // per-item time with bench_office_merge's figure for the office's own mail merge of such a page.
 
 #include "app/SharedState.h"
+#include "platform/automation/Shutdown.h"
 #include "merge/PrintDispatch.h"
 #include "merge/PrintRun.h"
 #include "merge/PrintRunHost.h"
@@ -25,6 +26,8 @@
 #include <QVector>
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 #include <cstdio>
 #include <cstdlib>
@@ -137,16 +140,23 @@ struct Setup {
     }
 };
 
+std::unique_ptr<Setup>& setupSlot()
+{
+    static std::unique_ptr<Setup> s;
+    return s;
+}
+
 Setup& setup()
 {
-    static Setup* s = [] {
+    auto& s = setupSlot();
+    if (!s) {
         try {
-            return new Setup;
+            s = std::make_unique<Setup>();
         } catch (const std::exception& e) {
             fprintf(stderr, "bench set-up failed: %s\n", e.what());
             std::exit(1);
         }
-    }();
+    }
     return *s;
 }
 
@@ -203,6 +213,8 @@ int main(int argc, char** argv)
     QApplication a(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    setupSlot().reset(); // ended explicitly, while the office runtime still stands
+    qm::automation::shutdown();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 #include "app/SharedState.h"
 #include "merge/PrintRunState.h"
+#include "platform/automation/Shutdown.h"
 #include "platform/dao/Dao.h"
 #include "platform/mapi/Library.h"
 #include "platform/office/ProgIds.h"
@@ -36,5 +37,6 @@ int main(int argc, char** argv)
     qm::app::resetState();
     qm::merge::resetMergeState();
     qm::outlook::Application::shutdown();
+    qm::automation::shutdown();
     return rc;
 }

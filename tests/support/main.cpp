@@ -1,4 +1,5 @@
 // Shared main of every test program: a QApplication on the offscreen platform inside a private HOME.
+#include "platform/automation/Shutdown.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -14,5 +15,8 @@ int main(int argc, char** argv)
     qm::test::TempHome home;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmar"));
-    return RUN_ALL_TESTS();
+    const int rc = RUN_ALL_TESTS();
+    // Office instances end while the runtime they are reached through still stands.
+    qm::automation::shutdown();
+    return rc;
 }

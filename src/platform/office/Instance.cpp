@@ -1,7 +1,9 @@
 #include "platform/office/Instance.h"
 
 #include <cups/cups.h>
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/connection/Connector.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/datatransfer/XTransferable.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
@@ -11,6 +13,8 @@
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/uno/RuntimeException.hpp>
 #include <cppuhelper/bootstrap.hxx>
+
+#include "platform/automation/Shutdown.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,6 +27,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -74,16 +79,18 @@ const char* programDir()
 
 Reference<css::uno::XComponentContext> localContext()
 {
+    // Never destroyed: disposing it from static destruction tore the bridges down under references
+    // that other statics still held, and the program crashed at exit.
     static QMutex m;
-    static Reference<css::uno::XComponentContext> ctx;
+    static auto* ctx = new Reference<css::uno::XComponentContext>;
     QMutexLocker lock(&m);
-    if (!ctx.is()) {
+    if (!ctx->is()) {
         QByteArray boot = QByteArray("vnd.sun.star.pathname:") + programDir() + "/fundamentalrc";
         if (qEnvironmentVariableIsEmpty("URE_BOOTSTRAP"))
             qputenv("URE_BOOTSTRAP", boot);
-        ctx = cppu::defaultBootstrap_InitialComponentContext();
+        *ctx = cppu::defaultBootstrap_InitialComponentContext();
     }
-    return ctx;
+    return *ctx;
 }
 
 // Process groups of the instances still running, ended when the program exits so that no office
@@ -115,18 +122,69 @@ void killLiveGroups()
     }
     liveGroups().clear();
 }
-void track(pid_t g, bool on)
+// The instances that exist, for the explicit shutdown at the end of main.
+QSet<Instance*>& liveInstances()
+{
+    static auto* s = new QSet<Instance*>;
+    return *s;
+}
+using Dropper = QPair<std::weak_ptr<void>, std::function<void()>>;
+QList<Dropper>& droppers()
+{
+    static auto* l = new QList<Dropper>;
+    return *l;
+}
+void shutdownInstances()
+{
+    // Documents first: their references go over bridges that are still open.
+    QList<Dropper> drops;
+    {
+        QMutexLocker lock(&groupsMutex());
+        drops.swap(droppers());
+    }
+    for (const Dropper& d : drops)
+        if (!d.first.expired())
+            d.second();
+    for (;;) {
+        Instance* inst = nullptr;
+        {
+            QMutexLocker lock(&groupsMutex());
+            if (liveInstances().isEmpty())
+                break;
+            inst = *liveInstances().begin();
+            liveInstances().remove(inst);
+        }
+        inst->close();
+    }
+    // A copy may hold the last reference into a bridge; it goes while the runtime still stands.
+    clipboard() = ClipContent{};
+}
+void hookShutdown()
 {
     static bool hooked = false;
-    QMutexLocker lock(&groupsMutex());
     if (!hooked) {
+        // A safety net for a program that ends without shutdown(); it only kills processes.
         std::atexit(killLiveGroups);
+        automation::atShutdown(shutdownInstances);
         hooked = true;
     }
+}
+void track(pid_t g, bool on)
+{
+    QMutexLocker lock(&groupsMutex());
+    hookShutdown();
     if (on)
         liveGroups().insert(g);
     else
         liveGroups().remove(g);
+}
+void enroll(Instance* inst, bool on)
+{
+    QMutexLocker lock(&groupsMutex());
+    if (on)
+        liveInstances().insert(inst);
+    else
+        liveInstances().remove(inst);
 }
 
 bool haveDisplay()
@@ -181,16 +239,21 @@ std::shared_ptr<Instance> Instance::start(const InstanceOptions& options)
     ::setpgid(pid, pid); // both sides, so the group exists before we might signal it
     inst->pid_ = pid;
     track(pid, true);
+    enroll(inst.get(), true);
     inst->startWatchdog();
 
-    const QString url = QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(inst->pipe_);
+    // Our own bridge rather than a URL resolver's, so that shutdown can dispose it and join its
+    // threads before the program's statics go.
     const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + options.startTimeoutMs;
     QString lastError;
     try {
-        auto resolver = css::bridge::UnoUrlResolver::create(localContext());
+        auto connector = css::connection::Connector::create(localContext());
+        auto factory = css::bridge::BridgeFactory::create(localContext());
         for (;;) {
             try {
-                Reference<css::uno::XInterface> x = resolver->resolve(toOU(url));
+                auto connection = connector->connect(toOU(QStringLiteral("pipe,name=%1").arg(inst->pipe_)));
+                inst->bridge_ = factory->createBridge(rtl::OUString(), rtl::OUString("urp"), connection, nullptr);
+                Reference<css::uno::XInterface> x = inst->bridge_->getInstance(rtl::OUString("StarOffice.ComponentContext"));
                 inst->context_.set(x, UNO_QUERY_THROW);
                 break;
             } catch (const css::connection::NoConnectException& e) {
@@ -214,14 +277,35 @@ std::shared_ptr<Instance> Instance::start(const InstanceOptions& options)
 
 Instance::~Instance()
 {
+    enroll(this, false);
+    close();
+}
+
+void Instance::close()
+{
     stopWatchdog();
     if (userOwned_ && alive() && !headless_) {
         // Left to the user, as a visible application is; only our connection goes.
         track(pid_, false);
         context_.clear();
+        disposeBridge();
         return;
     }
     quit();
+}
+
+void Instance::disposeBridge()
+{
+    if (!bridge_.is())
+        return;
+    Reference<css::lang::XComponent> c(bridge_, UNO_QUERY);
+    bridge_.clear();
+    try {
+        if (c.is())
+            c->dispose(); // joins the bridge's reader and writer threads
+    } catch (const css::uno::Exception&) {
+        // Already torn down by the other side's end.
+    }
 }
 
 void Instance::startWatchdog()
@@ -402,7 +486,8 @@ void Instance::quit()
         if (!source || source.get() == this)
             clip = ClipContent{};
     }
-    if (pid_ > 0) {
+    if (pid_ > 0 && !ended_) {
+        ended_ = true; // a second quit must not signal a group whose id may be reused by now
         if (alive() && context_.is()) {
             try {
                 Watch watch(*this, 15000);
@@ -416,10 +501,20 @@ void Instance::quit()
         track(pid_, false);
     }
     context_.clear();
+    disposeBridge();
     if (!profile_.isEmpty()) {
         QDir(profile_).removeRecursively();
         profile_.clear();
     }
+}
+
+void dropAtShutdown(std::weak_ptr<void> owner, std::function<void()> drop)
+{
+    QMutexLocker lock(&groupsMutex());
+    hookShutdown();
+    auto& l = droppers();
+    l.erase(std::remove_if(l.begin(), l.end(), [](const Dropper& d) { return d.first.expired(); }), l.end());
+    l.append({std::move(owner), std::move(drop)});
 }
 
 QString defaultPrinterName()

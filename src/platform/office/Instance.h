@@ -5,6 +5,7 @@
 
 #include "platform/office/Uno.h"
 
+#include <com/sun/star/bridge/XBridge.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <sys/types.h>
@@ -68,6 +70,9 @@ public:
     // Ends the process: a polite terminate, then the process group is killed if it lingers.
     // Idempotent; removes the profile.
     void quit();
+    // What releasing the last reference does: quit(), or for a visible instance left to the user,
+    // only our connection goes. Also run for every instance by automation::shutdown().
+    void close();
 
     // Bounds one call into the office: when it has not returned after `limitMs`, the process
     // group is killed, so the call fails with 462 instead of hanging.
@@ -93,16 +98,19 @@ private:
     Instance() = default;
     void killGroup();
     void reap(int waitMs);
+    void disposeBridge();
 
     void startWatchdog();
     void stopWatchdog();
 
+    Reference<css::bridge::XBridge> bridge_;
     Reference<css::uno::XComponentContext> context_;
     mutable std::atomic<qint64> deadline_{0}; // ms since the epoch; 0 = no call being watched
     std::atomic<bool> stopWatch_{false};
     std::thread watchdog_;
     pid_t pid_ = -1;
     bool exited_ = false;
+    bool ended_ = false;
     bool headless_ = true;
     bool userOwned_ = false;
     QString profile_;
@@ -121,6 +129,11 @@ struct ClipContent {
     QString text;       // the plain text of the copy
 };
 ClipContent& clipboard();
+
+// Runs `drop` at automation::shutdown(), before the instances end, unless `owner` has gone: the
+// Word and Excel applications let go of their documents then, so that an application still held
+// when main returns has no reference left to release after the office runtime is gone.
+void dropAtShutdown(std::weak_ptr<void> owner, std::function<void()> drop);
 
 // The user's CUPS default printer as it is now ("" when there is none). Printing names it, since an
 // office process knows only the default it read when it started.

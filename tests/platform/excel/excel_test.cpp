@@ -418,7 +418,7 @@ TEST_F(ExcelTest, BadFilesGiveClearErrorsAndTheInstanceCarriesOn)
         long error;
     };
     const BadCase cases[] = {
-        {"corrupt.xlsx", QByteArray("PK\x03\x04 this is not a workbook at all", 38), qm::office::err::CannotOpen},
+        {"corrupt.xlsx", QByteArray("PK\x03\x04 this is not a workbook at all"), qm::office::err::CannotOpen},
         {"empty.xltx", QByteArray(), qm::office::err::CannotOpen},
     };
     for (const auto& c : cases) {

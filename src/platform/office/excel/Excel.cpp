@@ -1509,6 +1509,13 @@ std::shared_ptr<Application> Application::create()
     std::shared_ptr<Application> app(new Application);
     app->a_ = std::make_shared<AppState>();
     app->a_->inst = Instance::start();
+    dropAtShutdown(app->a_, [w = std::weak_ptr<AppState>(app->a_)] {
+        if (auto a = w.lock()) {
+            a->books.clear();
+            a->active.reset();
+            a->copyBook.reset();
+        }
+    });
     return app;
 }
 

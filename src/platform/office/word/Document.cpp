@@ -706,6 +706,12 @@ std::shared_ptr<Application> Application::create()
     std::shared_ptr<Application> app(new Application);
     app->a_ = std::make_shared<AppState>();
     app->a_->inst = Instance::start();
+    dropAtShutdown(app->a_, [w = std::weak_ptr<detail::AppState>(app->a_)] {
+        if (auto a = w.lock()) {
+            a->docs.clear();
+            a->active.reset();
+        }
+    });
     return app;
 }
 
