@@ -173,16 +173,22 @@ TEST(WordInstance, MacrosInTemplatesNeverRun)
 TEST(WordInstance, VisibleInstanceOutlivesOurReleaseHiddenOneDoesNot)
 {
     // A display of our own: a visible instance needs one.
+    // Xvfb picks a free display and names it on stdout once it accepts clients: a fixed number
+    // collided with other test programs running at the same time.
     QProcess xvfb;
-    const QString display = QStringLiteral(":%1").arg(90 + ::getpid() % 9);
-    xvfb.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
     if (!xvfb.waitForStarted(5000))
         GTEST_SKIP() << "Xvfb is not available";
-    const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
     QElapsedTimer t;
     t.start();
-    while (!QFileInfo::exists(socket) && t.elapsed() < 5000)
-        QThread::msleep(50);
+    QByteArray number;
+    while (!number.contains('\n') && t.elapsed() < 10000 && xvfb.state() == QProcess::Running) {
+        xvfb.waitForReadyRead(200);
+        number += xvfb.readAllStandardOutput();
+    }
+    ASSERT_TRUE(number.contains('\n')) << "Xvfb named no display";
+    const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
     qputenv("DISPLAY", display.toLocal8Bit());
     pid_t visiblePid = 0, hiddenPid = 0;
     {
