@@ -1,5 +1,9 @@
 #include "support/PrintedPdfs.h"
 
+#include "platform/automation/Error.h"
+#include "platform/automation/Shutdown.h"
+#include "platform/spooler/Spooler.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,6 +12,7 @@
 #include <QThread>
 
 #include <pwd.h>
+#include <unistd.h>
 
 namespace qm::test {
 
@@ -27,6 +32,30 @@ QString cupsPdfFolder(const QString& user)
     out.replace(QStringLiteral("${USER}"), user);
     out.replace(QStringLiteral("${HOME}"), pw ? QString::fromUtf8(pw->pw_dir) : QString());
     return out;
+}
+
+QString ownPdfQueue()
+{
+    static const QString queue = [] {
+        const QString name = QStringLiteral("QuillmarTest_%1").arg(::getpid());
+        QProcess p;
+        p.start(QStringLiteral("lpadmin"),
+                {QStringLiteral("-p"), name, QStringLiteral("-v"), QStringLiteral("cups-pdf:/"), QStringLiteral("-E"),
+                 QStringLiteral("-P"), QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"), QStringLiteral("-o"),
+                 QStringLiteral("pdftops-renderer-default=pdftocairo")});
+        if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return QString();
+        automation::atShutdown([name] { QProcess::execute(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name}); });
+        QProcess::execute(QStringLiteral("cupsenable"), {name});
+        QProcess::execute(QStringLiteral("cupsaccept"), {name});
+        try {
+            spooler::setDefaultPrinter(name); // the test HOME's options file, never the system's
+        } catch (const automation::AutomationError&) {
+            return QString();
+        }
+        return name;
+    }();
+    return queue;
 }
 
 QString currentUser()

@@ -184,40 +184,11 @@ void quitLeftInstances()
     merge::instancesLeftOpen().clear();
 }
 
-namespace {
-
-const QString TestQueue = QStringLiteral("QuillmarPrintRun");
-
-// A CUPS-PDF queue of the run tests' own, made the default of the test HOME only, so that jobs
-// other programs print at the same time never mix with ours. Falls back to the shared queue.
-bool useOwnQueue()
-{
-    static const bool own = [] {
-        QProcess p;
-        p.start(QStringLiteral("lpadmin"),
-                {QStringLiteral("-p"), TestQueue, QStringLiteral("-v"), QStringLiteral("cups-pdf:/"), QStringLiteral("-E"),
-                 QStringLiteral("-P"), QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"), QStringLiteral("-o"),
-                 QStringLiteral("pdftops-renderer-default=pdftocairo")});
-        if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            return false;
-        QProcess::execute(QStringLiteral("cupsenable"), {TestQueue});
-        QProcess::execute(QStringLiteral("cupsaccept"), {TestQueue});
-        try {
-            spooler::setDefaultPrinter(TestQueue);
-        } catch (const automation::AutomationError&) {
-            return false;
-        }
-        return true;
-    }();
-    return own;
-}
-
-} // namespace
-
 bool cupsReady(QString* why)
 {
     try {
-        if (useOwnQueue() && spooler::defaultPrinter() == TestQueue)
+        const QString own = ownPdfQueue();
+        if (!own.isEmpty() && spooler::defaultPrinter() == own)
             return true;
         if (spooler::defaultPrinter() != QLatin1String("PDF")) {
             *why = QStringLiteral("the default printer is not the CUPS-PDF queue PDF (run scripts/cups-setup.sh)");
@@ -263,7 +234,8 @@ QList<PrintedPdf> printedAfter(int afterJob, int expected, int timeoutMs)
         bool allThere = true;
         const auto jobs = spooler::printJobs();
         for (const auto& j : jobs) {
-            if (j.JobId <= afterJob || (useOwnQueue() && j.HostPrinterName != TestQueue && !j.Name.startsWith(TestQueue)))
+            const QString own = ownPdfQueue();
+            if (j.JobId <= afterJob || (!own.isEmpty() && j.HostPrinterName != own && !j.Name.startsWith(own)))
                 continue;
             if (!j.done()) {
                 allThere = false;

@@ -44,6 +44,7 @@ class ExcelTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        qm::test::ownPdfQueue(); // before the office starts: it reads the printers once
         try {
             app_ = xl::Application::create();
         } catch (const AutomationError& e) {
