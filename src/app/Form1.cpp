@@ -278,6 +278,7 @@ void Form1::wireHandlers()
     connect(PAFirst, &QCheckBox::stateChanged, this, [this] { PAFirst_Click(); });
     connect(Separator, &QCheckBox::stateChanged, this, [this] { Separator_Click(); });
     connect(SaveDocs, &QCheckBox::stateChanged, this, [this] { SaveDocs_Click(); });
+    InstallEmlDrop();
     connect(DELDUP, &QPushButton::clicked, this, [this] { DELDUP_Click(); });
     connect(Drucker, &QPushButton::clicked, this, [this] { Drucker_Click(); });
     connect(List3, &QTreeView::doubleClicked, this, [this] { List3_DblClick(); });

@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 
 #include <array>
 #include <cstdint>
@@ -125,6 +126,8 @@ public:
     void LangDef_Click(int index);
     void Drucker_Click();
     void DELDUP_Click();
+    // The files dropped on the .eml box, in the order of the drop.
+    void EMLImport_OLEDragDrop(const QList<QUrl>& files);
     // The Save button's mark for edits not yet saved: light red, else the button face.
     void SetUnsavedMark(bool unsaved);
     bool HasUnsavedMark() const;
@@ -204,6 +207,7 @@ private:
     QWidget* buildLanguageTab();
     QWidget* buildOptionsTab();
     void wireHandlers();
+    void InstallEmlDrop();
     void ShutdownSteps();
     void applyKindControls(std::int32_t listClass);
     void writeAttachmentOption(const QString& key, const QString& value);

@@ -82,9 +82,21 @@ bool SafeMailItem::callOwn(const QString& member, const Args& args, Variant* res
             raise(err::FileNotFound, QStringLiteral("File not found: %1").arg(path), typeName());
         if (!f.open(QIODevice::ReadOnly))
             raise(err::PermissionDenied, QStringLiteral("Permission denied: %1").arg(path), typeName());
+        const QByteArray bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            raise(err::PermissionDenied, QStringLiteral("Cannot read %1").arg(path), typeName());
+        // What the store would not list is no message either: a head with NUL bytes, or without
+        // any of the fields every mail carries.
+        qsizetype headEnd = bytes.size();
+        for (const char* blank : {"\n\n", "\r\n\r\n"})
+            if (const qsizetype at = bytes.indexOf(blank); at >= 0)
+                headEnd = std::min(headEnd, at);
         KMime::Message::Ptr msg(new KMime::Message);
-        msg->setContent(KMime::CRLFtoLF(f.readAll()));
+        msg->setContent(KMime::CRLFtoLF(bytes));
         msg->parse();
+        const bool hasField = msg->from(false) || msg->subject(false) || msg->date(false) || msg->messageID(false);
+        if (bytes.left(headEnd).contains('\0') || !hasField)
+            raise(err::InvalidCall, QStringLiteral("Not an internet message: %1").arg(path), typeName());
         item->setMessage(msg);
         *result = Variant();
         return true;
