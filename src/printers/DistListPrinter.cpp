@@ -106,6 +106,9 @@ void PrintDistList(int& mode, int& listIndex, int& docMode)
             }
             merge::LeftoverCleanup();
         }
+        // The last rows stay selected as whole cells; the caret-line walk after the list goes
+        // line by line from the top.
+        resume([&] { run.WordApp->Selection().GoTo(w::wdGoToLine, w::wdGoToAbsolute, 1); });
     }
     docMode = 0;
 }

@@ -115,7 +115,13 @@ struct DocState : std::enable_shared_from_this<DocState> {
             }
     }
 
-    // Searching. from: where to start (a range; its end for a forward search). Returns the hit or
+    // Where a search of a whole story starts: empty for the main text, which the office's own
+    // start position may place behind a table that opens the document.
+    Reference<XTextRange> storyStart(const Reference<XText>& story) const
+    {
+        return story.get() == body.get() ? Reference<XTextRange>() : story->getStart();
+    }
+    // Searching. from: where to start (empty: the beginning of the document) (a range; its end for a forward search). Returns the hit or
     // an empty reference; the hit is limited to story (the main text includes its tables).
     Reference<XTextRange> findFrom(const SearchSpec& spec, const Reference<XTextRange>& from,
                                    const Reference<XText>& story);

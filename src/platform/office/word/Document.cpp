@@ -209,8 +209,15 @@ Reference<XTextRange> DocState::findFrom(const SearchSpec& spec, const Reference
 {
     Reference<css::util::XSearchable> s(doc, UNO_QUERY_THROW);
     Reference<css::uno::XInterface> start(from, UNO_QUERY);
-    for (;;) {
-        Reference<XTextRange> first(s->findNext(start, descriptor(spec.pieces[0], spec.regex, spec.caseSensitive).get()), UNO_QUERY);
+    for (int skipped = 0;;) {
+        Reference<XTextRange> first(start.is() ? s->findNext(start, descriptor(spec.pieces[0], spec.regex, spec.caseSensitive).get())
+                                               : s->findFirst(descriptor(spec.pieces[0], spec.regex, spec.caseSensitive).get()),
+                                    UNO_QUERY);
+        // From the very beginning, hits in other stories may come first.
+        if (first.is() && !from.is() && !inStory(first, story) && ++skipped < 10000) {
+            start.set(first->getEnd(), UNO_QUERY);
+            continue;
+        }
         if (!first.is() || !inStory(first, story))
             return {};
         if (spec.pieces.size() == 1)
@@ -625,6 +632,10 @@ QList<QPair<long, Reference<XText>>> DocState::stories()
 
 bool DocState::mayContain(const Reference<XText>& story, const QString& core, bool caseSensitive)
 {
+    // A story's own string leaves its tables out, so with tables nothing can be ruled out here.
+    Reference<text::XTextTablesSupplier> ts(doc, UNO_QUERY);
+    if (ts.is() && ts->getTextTables()->hasElements())
+        return true;
     auto it = storyTexts.find(story.get());
     if (it == storyTexts.end() || it->first != edits)
         it = storyTexts.insert(story.get(), {edits, toQ(story->getString())});

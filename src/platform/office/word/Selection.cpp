@@ -163,7 +163,7 @@ bool FindScope::execute(Find& f, const FindArgs& a)
                 story = whole.is() ? whole : range->range->getText();
                 if (whole.is() && story.get() != d->body.get() && range->storyType == wdMainTextStory)
                     story = d->body;
-                from = whole.is() ? story->getStart() : range->range->getStart();
+                from = whole.is() ? d->storyStart(story) : range->range->getStart();
                 if (!whole.is())
                     limit = range->range;
             }
@@ -173,7 +173,7 @@ bool FindScope::execute(Find& f, const FindArgs& a)
             const bool collapsed = d->cellMode ? true : d->cur()->isCollapsed();
             if (a.Replace != wdReplaceNone) {
                 if (wrap == wdFindContinue)
-                    from = story->getStart();
+                    from = d->storyStart(story);
                 else {
                     from = sel->getStart();
                     if (!collapsed)
@@ -247,7 +247,7 @@ bool FindScope::execute(Find& f, const FindArgs& a)
         }
         Reference<text::XTextRange> hit = d->findFrom(spec, from, story);
         if ((!hit.is() || !within(hit)) && wrap == wdFindContinue && !limit.is())
-            hit = d->findFrom(spec, story->getStart(), story);
+            hit = d->findFrom(spec, d->storyStart(story), story);
         if (!hit.is() || !within(hit))
             return false;
         if (a.Replace == wdReplaceOne)
