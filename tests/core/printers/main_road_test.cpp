@@ -1,6 +1,7 @@
 // The main road: the program starts on the bundled sample store, the user selects mails in the
 // explorer, gets the selection, chooses the bundled Memo template and prints; the PDF queue then
-// holds one document per mail with its subject, sender and body.
+// holds one document per mail with its subject, sender and body. Mail files dropped on the .eml box
+// land in Drafts and print the same way.
 
 #include "app/Form1.h"
 #include "app/SharedState.h"
@@ -14,7 +15,7 @@
 #include "platform/win/Events.h"
 #include "platform/win/MessageBox.h"
 #include "printers/MailPrinter.h"
-#include "support/PrintedPdfs.h"
+#include "PrintedTexts.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -33,16 +35,6 @@
 using namespace qm;
 
 namespace {
-
-QString pdfFolder() { return test::cupsPdfFolder(test::currentUser()); }
-
-QSet<QString> pdfs()
-{
-    const QStringList l = QDir(pdfFolder()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
-    return QSet<QString>(l.begin(), l.end());
-}
-
-QString pdfText(const QString& file) { return test::pdfText(file, true).simplified(); }
 
 bool printerReady()
 {
@@ -54,102 +46,144 @@ bool printerReady()
 
 } // namespace
 
-TEST(MainRoad, SelectedSampleMailsPrintThroughTheBundledMemoTemplate)
-{
-    if (!printerReady() || !QDir(pdfFolder()).exists())
-        GTEST_SKIP() << "no PDF print queue set up (scripts/cups-setup.sh)";
-    test::TempHome home;
-    QTemporaryDir storeCopy;
-    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), QStringLiteral(QUILLMAR_DATA_DIR "/sample-store/."),
-                                                       storeCopy.path()}),
-              0);
-    qputenv("QUILLMAR_STORE", storeCopy.path().toLocal8Bit());
-    qunsetenv("QUILLMAR_MAPI");
-    app::resetState();
-    merge::resetMergeState();
-    outlook::registerProgIds();
-    mapi::registerProgIds();
-    office::registerProgIds();
-    printers::RegisterMailPrinter();
-    // The template folder as a first start makes it, with the bundled Memo template in it.
-    const QString templates = home.dataHome() + QStringLiteral("/Quillmar/");
-    QDir().mkpath(templates);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLMAR_DATA_DIR "/templates/MMemo.dotx"), templates + QStringLiteral("MMemo.dotx")));
-
-    win::MessageBoxScript boxes;
+// The program on a copy of the bundled sample store, with the bundled Memo template in the
+// template folder as a first start puts it there.
+class MainRoad : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        app::Form1 window;
-        window.Form_Load();
+        if (!printerReady() || !QDir(test::printedFolder()).exists())
+            GTEST_SKIP() << "no PDF print queue set up (scripts/cups-setup.sh)";
+        ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), QStringLiteral(QUILLMAR_DATA_DIR "/sample-store/."),
+                                                           storeCopy.path()}),
+                  0);
+        qputenv("QUILLMAR_STORE", storeCopy.path().toLocal8Bit());
+        qunsetenv("QUILLMAR_MAPI");
+        app::resetState();
+        merge::resetMergeState();
+        outlook::registerProgIds();
+        mapi::registerProgIds();
+        office::registerProgIds();
+        printers::RegisterMailPrinter();
+        templates = home.dataHome() + QStringLiteral("/Quillmar/");
+        QDir().mkpath(templates);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLMAR_DATA_DIR "/templates/MMemo.dotx"), templates + QStringLiteral("MMemo.dotx")));
+    }
+    void TearDown() override
+    {
+        merge::itemPrinters().PrintMail = nullptr;
+        office::clipboard() = office::ClipContent{};
+        app::resetState();
+        merge::resetMergeState();
+        outlook::Application::shutdown();
+        qunsetenv("QUILLMAR_STORE");
+    }
+
+    // Selects the items in the explorer, lists them, picks the Memo template and prints; then
+    // waits for one new PDF per entry of expected that shows all of its texts.
+    QStringList printThroughMemo(app::Form1& window, const outlook::FolderPtr& folder, const QList<outlook::ItemPtr>& items,
+                                 const QList<QStringList>& expected)
+    {
         auto pim = outlook::Application::instance();
-        ASSERT_TRUE(pim);
-        auto inbox = pim->store().defaultFolder(outlook::defaultFolder::Inbox);
-        ASSERT_TRUE(inbox);
-        QList<outlook::ItemPtr> mails;
-        for (const auto& i : inbox->items())
-            if (i->itemClass() == 43 && mails.size() < 2)
-                mails << i;
-        ASSERT_EQ(mails.size(), 2);
         const automation::ObjectPtr explorer = pim->activeExplorer();
-        outlook::drive::showFolder(explorer, inbox);
+        outlook::drive::showFolder(explorer, folder);
         outlook::drive::activate(explorer);
-        outlook::drive::selectItems(explorer, mails);
+        outlook::drive::selectItems(explorer, items);
         window.Command1_Click();
-        ASSERT_EQ(app::state().items.count(), 2);
-
+        EXPECT_EQ(app::state().items.count(), items.size());
         const auto found = window.List2->findItems(QStringLiteral("MMemo.dotx"), Qt::MatchFixedString);
-        ASSERT_EQ(found.size(), 1);
+        if (found.size() != 1) {
+            ADD_FAILURE() << "MMemo.dotx is not offered";
+            return {};
+        }
         window.List2->setCurrentItem(found.first());
-
-        const QSet<QString> before = pdfs();
+        const QSet<QString> before = test::printedPdfs();
         window.Ok_Click();
         EXPECT_EQ(boxes.count(), 0) << boxes.lastPrompt().toStdString();
-
-        // Other programs may print to the same queue: a mail's document is the new PDF that shows
-        // its subject, its sender and its body.
-        struct Expected {
-            QString subject, sender, bodyLine, pdf;
-        };
-        QList<Expected> expected;
-        for (const auto& m : mails) {
-            const automation::Variant v(m);
-            expected.append({v.get(QStringLiteral("Subject")).toString().simplified(),
-                             v.get(QStringLiteral("SenderName")).toString().simplified(),
-                             v.get(QStringLiteral("Body")).toString().section(QLatin1Char('\n'), 0, 0).simplified(), QString()});
+        const QStringList printed = test::waitForPrintedTexts(expected, before);
+        for (int i = 0; i < expected.size(); ++i) {
+            EXPECT_FALSE(printed[i].isEmpty()) << expected[i].join(QStringLiteral(" / ")).toStdString();
+            if (!printed[i].isEmpty())
+                QFile::remove(test::printedFolder() + QLatin1Char('/') + printed[i]);
         }
-        for (const Expected& e : expected)
-            ASSERT_TRUE(!e.subject.isEmpty() && !e.sender.isEmpty() && !e.bodyLine.isEmpty());
-        QMap<QString, QString> texts;
-        QElapsedTimer t;
-        t.start();
-        int missing = int(expected.size());
-        while (missing > 0 && t.elapsed() < 60000) {
-            win::Sleep(500);
-            for (const QString& f : pdfs() - before) {
-                if (!texts.contains(f) || texts.value(f).isEmpty())
-                    texts.insert(f, pdfText(pdfFolder() + QLatin1Char('/') + f));
-            }
-            missing = 0;
-            for (Expected& e : expected) {
-                e.pdf.clear();
-                for (auto it = texts.cbegin(); it != texts.cend(); ++it)
-                    if (it.value().contains(e.subject) && it.value().contains(e.sender) && it.value().contains(e.bodyLine))
-                        e.pdf = it.key();
-                if (e.pdf.isEmpty())
-                    ++missing;
-            }
-        }
-        for (const Expected& e : expected) {
-            SCOPED_TRACE(e.subject.toStdString());
-            EXPECT_FALSE(e.pdf.isEmpty()) << e.sender.toStdString() << " / " << e.bodyLine.toStdString();
-            if (!e.pdf.isEmpty())
-                QFile::remove(pdfFolder() + QLatin1Char('/') + e.pdf);
-        }
-        EXPECT_NE(expected[0].pdf, expected[1].pdf);
+        return printed;
     }
-    merge::itemPrinters().PrintMail = nullptr;
-    office::clipboard() = office::ClipContent{};
-    app::resetState();
-    merge::resetMergeState();
-    outlook::Application::shutdown();
-    qunsetenv("QUILLMAR_STORE");
+
+    test::TempHome home;
+    QTemporaryDir storeCopy;
+    QString templates;
+    win::MessageBoxScript boxes;
+};
+
+TEST_F(MainRoad, SelectedSampleMailsPrintThroughTheBundledMemoTemplate)
+{
+    app::Form1 window;
+    window.Form_Load();
+    auto pim = outlook::Application::instance();
+    ASSERT_TRUE(pim);
+    auto inbox = pim->store().defaultFolder(outlook::defaultFolder::Inbox);
+    ASSERT_TRUE(inbox);
+    QList<outlook::ItemPtr> mails;
+    for (const auto& i : inbox->items())
+        if (i->itemClass() == 43 && mails.size() < 2)
+            mails << i;
+    ASSERT_EQ(mails.size(), 2);
+    // Other programs may print to the same queue: a mail's document is the new PDF that shows its
+    // subject, its sender and its body.
+    QList<QStringList> expected;
+    for (const auto& m : mails) {
+        const automation::Variant v(m);
+        expected.append({v.get(QStringLiteral("Subject")).toString().simplified(),
+                         v.get(QStringLiteral("SenderName")).toString().simplified(),
+                         v.get(QStringLiteral("Body")).toString().section(QLatin1Char('\n'), 0, 0).simplified()});
+    }
+    for (const QStringList& e : expected)
+        ASSERT_TRUE(!e[0].isEmpty() && !e[1].isEmpty() && !e[2].isEmpty());
+    const QStringList printed = printThroughMemo(window, inbox, mails, expected);
+    ASSERT_EQ(printed.size(), 2);
+    EXPECT_NE(printed[0], printed[1]);
+}
+
+TEST_F(MainRoad, DroppedMailFilesPrintFromDraftsLikeAnyMail)
+{
+    const QString downloads = home.path() + QStringLiteral("/Downloads/");
+    test::writeFile(downloads + "invoice.eml",
+                    "From: Bea Brandt <bea@example.org>\r\nTo: Sam <sam@example.org>\r\nSubject: Invoice seven\r\n"
+                    "Date: Mon, 02 Mar 2026 09:00:00 +0100\r\nMIME-Version: 1.0\r\n"
+                    "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+                    "Please pay the invoice below.\r\n--b1\r\nContent-Type: text/plain; name=\"invoice.txt\"\r\n"
+                    "Content-Disposition: attachment; filename=\"invoice.txt\"\r\n\r\nTotal: 42\r\n--b1--\r\n");
+    test::writeFile(downloads + "greetings.eml",
+                    "From: Jens Koch <jens@example.org>\r\nTo: Sam <sam@example.org>\r\nSubject: Greetings from the north\r\n"
+                    "Date: Tue, 03 Mar 2026 10:00:00 +0100\r\nMIME-Version: 1.0\r\n"
+                    "Content-Type: text/plain; charset=ISO-8859-1\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+                    "Sch\xf6ne Gr\xfc\xdf" "e aus K\xf6ln\r\n");
+    test::writeFile(downloads + "note.eml",
+                    "From: Ana Lopes <ana@example.org>\r\nTo: Sam <sam@example.org>\r\nSubject: Short note\r\n"
+                    "Date: Wed, 04 Mar 2026 11:00:00 +0100\r\n\r\nSee you at the depot.\r\n");
+    app::Form1 window;
+    window.Form_Load();
+    auto pim = outlook::Application::instance();
+    ASSERT_TRUE(pim);
+    auto drafts = pim->store().defaultFolder(outlook::defaultFolder::Drafts);
+    ASSERT_TRUE(drafts);
+    const int before = int(drafts->items().size());
+    window.EMLImport_OLEDragDrop({QUrl::fromLocalFile(downloads + "invoice.eml"), QUrl::fromLocalFile(downloads + "greetings.eml"),
+                                 QUrl::fromLocalFile(downloads + "note.eml")});
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.lastPrompt().startsWith(QStringLiteral("3 messages imported"))) << boxes.lastPrompt().toStdString();
+    boxes.clear();
+    QList<outlook::ItemPtr> imported;
+    for (const auto& i : drafts->items())
+        for (const char* s : {"Invoice seven", "Greetings from the north", "Short note"})
+            if (automation::Variant(i).get(QStringLiteral("Subject")).toString() == QLatin1String(s))
+                imported << i;
+    ASSERT_EQ(imported.size(), 3);
+    ASSERT_EQ(int(drafts->items().size()), before + 3);
+
+    printThroughMemo(window, drafts, imported,
+                     {{QStringLiteral("Invoice seven"), QStringLiteral("Bea Brandt"), QStringLiteral("invoice.txt"),
+                       QStringLiteral("Please pay the invoice below.")},
+                      {QStringLiteral("Greetings from the north"), QStringLiteral("Jens Koch"), QStringLiteral("Schöne Grüße aus Köln")},
+                      {QStringLiteral("Short note"), QStringLiteral("Ana Lopes"), QStringLiteral("See you at the depot.")}});
 }
