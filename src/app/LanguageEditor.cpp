@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTextCodec>
 
 namespace qm::app {
 
@@ -68,11 +69,15 @@ LanguageFileCheck ReadLanguageFile(const QString& path)
         check.problem = QStringLiteral("The language file %1 cannot be read.").arg(path);
         return check;
     }
-    if (bytes->contains('\0')) {
+    // A file saved as Unicode on the other platform is UTF-16 with its byte-order mark.
+    const bool utf16 = bytes->startsWith("\xFF\xFE") || bytes->startsWith("\xFE\xFF");
+    if (!utf16 && bytes->contains('\0')) {
         check.problem = QStringLiteral("The language file %1 is not a text file.").arg(path);
         return check;
     }
-    check.text = win::ansiToText(*bytes);
+    check.text = utf16 ? QTextCodec::codecForName("UTF-16")->toUnicode(*bytes) : win::ansiToText(*bytes);
+    if (check.text.startsWith(QChar(0xFEFF)))
+        check.text.remove(0, 1);
     const QStringList lang = sectionKeys(check.text, QStringLiteral("Lang"));
     const QStringList s52 = sectionKeys(check.text, QStringLiteral("S52"));
     if (lang.isEmpty()) {

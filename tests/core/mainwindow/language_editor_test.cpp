@@ -202,6 +202,15 @@ TEST_F(LanguageEditorTest, AFileInAnotherEncodingWithMissingKeysIsCopiedAndTold)
     EXPECT_TRUE(boxes.lastPrompt().contains(QStringLiteral("Text7")));
     // The common INI file now holds the texts in the system's encoding.
     EXPECT_EQ(readFile(commonIni()), text.toUtf8() + "\r\n");
+
+    // The same file saved as UTF-16 with its byte-order mark reads alike.
+    QTextCodec* utf16 = QTextCodec::codecForName("UTF-16LE");
+    writeFile(app::LanguageFilePath(2), QByteArray("\xFF\xFE") + utf16->fromUnicode(text));
+    QFile::remove(commonIni());
+    boxes.answer(win::vb::Yes);
+    w->LangDef_Click(2);
+    EXPECT_EQ(readFile(commonIni()), text.toUtf8() + "\r\n") << boxes.lastPrompt().toStdString();
+    EXPECT_EQ(app::state().settings.LangIndex, app::LangIndexValue::French);
     EXPECT_EQ(app::state().settings.LangIndex, app::LangIndexValue::French);
     const app::LangVocabularyEntry* s58 = app::FindLangEntry(QStringLiteral("S58"));
     ASSERT_NE(s58, nullptr);
