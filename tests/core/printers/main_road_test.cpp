@@ -3,116 +3,24 @@
 // holds one document per mail with its subject, sender and body. Mail files dropped on the .eml box
 // land in Drafts and print the same way.
 
-#include "app/Form1.h"
-#include "app/SharedState.h"
-#include "merge/PrintDispatch.h"
-#include "merge/PrintRunState.h"
-#include "platform/mapi/Library.h"
-#include "platform/office/Instance.h"
-#include "platform/office/ProgIds.h"
-#include "platform/outlook/Application.h"
-#include "platform/outlook/Windows.h"
-#include "platform/win/Events.h"
-#include "platform/win/MessageBox.h"
+#include "RoadFixture.h"
+
 #include "printers/MailPrinter.h"
-#include "PrintedTexts.h"
-#include "support/TestEnv.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QListWidget>
-#include <QMap>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QSet>
 #include <QUrl>
-
-#include <gtest/gtest.h>
-
-#include <unistd.h>
 
 using namespace qm;
 
-namespace {
-
-bool printerReady()
-{
-    QProcess p;
-    p.start(QStringLiteral("lpstat"), {QStringLiteral("-d")});
-    p.waitForFinished(5000);
-    return QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("destination"));
-}
-
-} // namespace
-
-// The program on a copy of the bundled sample store, with the bundled Memo template in the
-// template folder as a first start puts it there.
-class MainRoad : public ::testing::Test {
+class MainRoad : public test::RoadTest {
 protected:
     void SetUp() override
     {
-        if (!printerReady() || !QDir(test::printedFolder()).exists())
-            GTEST_SKIP() << "no PDF print queue set up (scripts/cups-setup.sh)";
-        ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), QStringLiteral(QUILLMAR_DATA_DIR "/sample-store/."),
-                                                           storeCopy.path()}),
-                  0);
-        qputenv("QUILLMAR_STORE", storeCopy.path().toLocal8Bit());
-        qunsetenv("QUILLMAR_MAPI");
-        app::resetState();
-        merge::resetMergeState();
-        outlook::registerProgIds();
-        mapi::registerProgIds();
-        office::registerProgIds();
+        RoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         printers::RegisterMailPrinter();
-        templates = home.dataHome() + QStringLiteral("/Quillmar/");
-        QDir().mkpath(templates);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLMAR_DATA_DIR "/templates/MMemo.dotx"), templates + QStringLiteral("MMemo.dotx")));
+        installTemplate(QStringLiteral("MMemo.dotx"));
     }
-    void TearDown() override
-    {
-        merge::itemPrinters().PrintMail = nullptr;
-        office::clipboard() = office::ClipContent{};
-        app::resetState();
-        merge::resetMergeState();
-        outlook::Application::shutdown();
-        qunsetenv("QUILLMAR_STORE");
-    }
-
-    // Selects the items in the explorer, lists them, picks the Memo template and prints; then
-    // waits for one new PDF per entry of expected that shows all of its texts.
-    QStringList printThroughMemo(app::Form1& window, const outlook::FolderPtr& folder, const QList<outlook::ItemPtr>& items,
-                                 const QList<QStringList>& expected)
-    {
-        auto pim = outlook::Application::instance();
-        const automation::ObjectPtr explorer = pim->activeExplorer();
-        outlook::drive::showFolder(explorer, folder);
-        outlook::drive::activate(explorer);
-        outlook::drive::selectItems(explorer, items);
-        window.Command1_Click();
-        EXPECT_EQ(app::state().items.count(), items.size());
-        const auto found = window.List2->findItems(QStringLiteral("MMemo.dotx"), Qt::MatchFixedString);
-        if (found.size() != 1) {
-            ADD_FAILURE() << "MMemo.dotx is not offered";
-            return {};
-        }
-        window.List2->setCurrentItem(found.first());
-        const QSet<QString> before = test::printedPdfs();
-        window.Ok_Click();
-        EXPECT_EQ(boxes.count(), 0) << boxes.lastPrompt().toStdString();
-        const QStringList printed = test::waitForPrintedTexts(expected, before);
-        for (int i = 0; i < expected.size(); ++i) {
-            EXPECT_FALSE(printed[i].isEmpty()) << expected[i].join(QStringLiteral(" / ")).toStdString();
-            if (!printed[i].isEmpty())
-                QFile::remove(test::printedFolder() + QLatin1Char('/') + printed[i]);
-        }
-        return printed;
-    }
-
-    test::TempHome home;
-    QTemporaryDir storeCopy;
-    QString templates;
-    win::MessageBoxScript boxes;
 };
 
 TEST_F(MainRoad, SelectedSampleMailsPrintThroughTheBundledMemoTemplate)
@@ -139,9 +47,9 @@ TEST_F(MainRoad, SelectedSampleMailsPrintThroughTheBundledMemoTemplate)
     }
     for (const QStringList& e : expected)
         ASSERT_TRUE(!e[0].isEmpty() && !e[1].isEmpty() && !e[2].isEmpty());
-    const QStringList printed = printThroughMemo(window, inbox, mails, expected);
-    ASSERT_EQ(printed.size(), 2);
-    EXPECT_NE(printed[0], printed[1]);
+    const QStringList pdfs = printThrough(window, inbox, mails, QStringLiteral("MMemo.dotx"), expected);
+    ASSERT_EQ(pdfs.size(), 2);
+    EXPECT_NE(pdfs[0], pdfs[1]);
 }
 
 TEST_F(MainRoad, DroppedMailFilesPrintFromDraftsLikeAnyMail)
@@ -181,7 +89,7 @@ TEST_F(MainRoad, DroppedMailFilesPrintFromDraftsLikeAnyMail)
     ASSERT_EQ(imported.size(), 3);
     ASSERT_EQ(int(drafts->items().size()), before + 3);
 
-    printThroughMemo(window, drafts, imported,
+    printThrough(window, drafts, imported, QStringLiteral("MMemo.dotx"),
                      {{QStringLiteral("Invoice seven"), QStringLiteral("Bea Brandt"), QStringLiteral("invoice.txt"),
                        QStringLiteral("Please pay the invoice below.")},
                       {QStringLiteral("Greetings from the north"), QStringLiteral("Jens Koch"), QStringLiteral("Schöne Grüße aus Köln")},
