@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -76,7 +77,8 @@ void RemoveEndingParagraphMark(office::word::Selection& sel, long before)
 QString PrivateTempFolder()
 {
     static std::unique_ptr<QTemporaryDir> dir;
-    if (!dir || !dir->isValid()) {
+    // A folder that went away (a cleaner of the TEMP folder, a new TEMP) is made anew.
+    if (!dir || !dir->isValid() || !QFileInfo(dir->path()).isDir()) {
         // QTemporaryDir makes the folder with mkdtemp: a fresh name, owner-only access.
         dir = std::make_unique<QTemporaryDir>(app::GetTempFolder() + QStringLiteral("quillmar-XXXXXX"));
         if (!dir->isValid())
