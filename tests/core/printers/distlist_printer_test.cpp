@@ -59,6 +59,7 @@ protected:
                                                    "KIND:group\nFN:Selfish\nMEMBER:urn:uuid:self-uid\n"
                                                    "MEMBER:urn:uuid:back-uid\nMEMBER:urn:uuid:karla-uid\n"));
         store.contact(QStringLiteral("back"), card("4.0", "back-uid", "KIND:group\nFN:Back\nMEMBER:urn:uuid:self-uid\n"));
+        store.contact(QStringLiteral("empty"), card("4.0", "empty-uid", "KIND:group\nFN:Nobody yet\n"));
         store.open();
         app::state().session.SafeContact = Variant(automation::CreateObject(QStringLiteral("RDOTovanel.SafeContactItem")));
         store.list(10, 69, QStringLiteral("D"));
@@ -121,10 +122,17 @@ TEST_F(DistListPrinterTest, ListsThatHoldEachOtherPrintByName)
     EXPECT_EQ(cellText(t, 7, 2), QStringLiteral("+49 40 3"));
 }
 
-TEST_F(DistListPrinterTest, SharedDocumentGetsTheListOnly)
+TEST_F(DistListPrinterTest, SharedDocumentAndEmptyListGetTheListOnly)
 {
-    const word::Document d = newDocument(templatePath_);
+    const word::Document shared = newDocument(templatePath_);
     EXPECT_EQ(print(QStringLiteral("Crew"), 3), 3);
-    EXPECT_TRUE(d.Content().Text().startsWith(QStringLiteral("List Crew (3) Team !")));
-    EXPECT_EQ(d.Tables()(1).Rows().Count(), 3);
+    EXPECT_TRUE(shared.Content().Text().startsWith(QStringLiteral("List Crew (3) Team !")));
+    EXPECT_EQ(shared.Tables()(1).Rows().Count(), 3);
+
+    // No members: the member rows keep only their clean-up.
+    const word::Document empty = newDocument(templatePath_);
+    EXPECT_EQ(print(QStringLiteral("Nobody yet"), 0), 0);
+    EXPECT_TRUE(empty.Content().Text().startsWith(QStringLiteral("List Nobody yet (0)")));
+    ASSERT_EQ(empty.Tables()(1).Rows().Count(), 3);
+    EXPECT_EQ(cellText(empty.Tables()(1), 2, 1), QStringLiteral(" "));
 }
