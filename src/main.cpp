@@ -7,6 +7,7 @@
 #include "platform/office/ProgIds.h"
 #include "platform/office/excel/Excel.h"
 #include "platform/outlook/Application.h"
+#include "printers/AppointmentPrinter.h"
 #include "printers/ContactPrinter.h"
 #include "printers/MailPrinter.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     qm::office::excel::RegisterExcelProgId();
     qm::printers::RegisterMailPrinter();
     qm::printers::RegisterContactPrinters();
+    qm::printers::RegisterAppointmentPrinter();
 
     qm::app::Form1 window;
     QObject::connect(&window, &qm::app::Form1::closed, &app, &QCoreApplication::quit);

@@ -7,6 +7,7 @@
 #include "app/Language.h"
 #include "app/Settings.h"
 #include "app/SharedState.h"
+#include "merge/PrintRun.h"
 #include "merge/PrintRunHost.h"
 #include "merge/PrintRunState.h"
 #include "merge/TemplateRules.h"
@@ -15,6 +16,7 @@
 #include "platform/mapi/Library.h"
 #include "platform/office/word/Word.h"
 #include "platform/outlook/Application.h"
+#include "platform/win/MessageBox.h"
 #include "support/TestEnv.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -40,8 +42,9 @@ using automation::Variant;
 inline QString tempDir() { return qEnvironmentVariable("TEMP"); }
 
 // A flat text document around body (office:text content); the styles P1 to P3 are a centred,
-// bold 12 pt Liberation Serif paragraph, a plain one and a right-aligned italic one.
-inline QByteArray flatDocument(const QByteArray& body)
+// bold 12 pt Liberation Serif paragraph, a plain one and a right-aligned italic one; extraStyles
+// are more automatic styles.
+inline QByteArray flatDocument(const QByteArray& body, const QByteArray& extraStyles = {})
 {
     return R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
@@ -59,7 +62,7 @@ inline QByteArray flatDocument(const QByteArray& body)
  <style:style style:name="P2" style:family="paragraph"><style:text-properties fo:font-size="11pt"/></style:style>
  <style:style style:name="P3" style:family="paragraph"><style:paragraph-properties fo:text-align="end"/>
   <style:text-properties fo:font-style="italic"/></style:style>
-</office:automatic-styles>
+)" + extraStyles + R"(</office:automatic-styles>
 <office:body><office:text>)" +
            body + R"(</office:text></office:body></office:document>
 )";
@@ -93,6 +96,34 @@ inline QByteArray table(const QStringList& header, const QStringList& rows)
     return out + "</table:table>\n";
 }
 
+// A calendar entry of the tests' stores: uid, summary and the further lines of a VEVENT.
+inline QByteArray vevent(const char* uid, const char* summary, const QByteArray& lines)
+{
+    return QByteArray("BEGIN:VEVENT\nUID:") + uid + "\nDTSTAMP:20261201T080000Z\nCREATED:20261201T080000Z\nSUMMARY:" +
+           summary + "\n" + lines + "END:VEVENT\n";
+}
+
+// Ends the office instances a shown run left open.
+inline void quitInstancesLeftOpen()
+{
+    office::clipboard() = office::ClipContent{};
+    for (const auto& o : merge::instancesLeftOpen())
+        automation::resume([&] { word::Application::from(o)->Quit(); });
+    merge::instancesLeftOpen().clear();
+}
+
+// The texts of every document the run left open (a story's text holds its tables' cells).
+inline QStringList textsLeftOpen()
+{
+    QStringList texts;
+    for (const auto& o : merge::instancesLeftOpen()) {
+        auto docs = word::Application::from(o)->Documents();
+        for (long i = 1; i <= docs.Count(); ++i)
+            texts << docs.Item(i).Content().Text();
+    }
+    return texts;
+}
+
 // The office instance the tests share for their own documents; it ends with the test program.
 inline std::shared_ptr<word::Application>& sharedWord()
 {
@@ -114,10 +145,10 @@ inline std::shared_ptr<word::Application>& sharedWord()
 }
 
 // A .dotx template made by the office from a flat document.
-inline QString makeTemplate(const QString& path, const QByteArray& body)
+inline QString makeTemplate(const QString& path, const QByteArray& body, const QByteArray& extraStyles = {})
 {
     const QString flat = writeFile(tempDir() + QStringLiteral("/flat/") + QFileInfo(path).completeBaseName() + QStringLiteral(".fodt"),
-                                   flatDocument(body));
+                                   flatDocument(body, extraStyles));
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile::remove(path);
     auto inst = sharedWord()->instance();
@@ -269,6 +300,16 @@ private:
     QString template_;
     int sort_;
 };
+
+// A run in show mode over the host's rows; any message it shows fails the test.
+inline void showRun(ListHost& host)
+{
+    int mode = app::PrintMode::Show;
+    win::MessageBoxScript boxes;
+    merge::PrintSelectedItems(host, mode);
+    for (const auto& b : boxes.boxes())
+        ADD_FAILURE() << "message: " << b.prompt.toStdString();
+}
 
 // The English texts, the settings files and a fresh run state.
 class PrinterTest : public ::testing::Test {
