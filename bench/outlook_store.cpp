@@ -1,4 +1,4 @@
-// Listing a large Maildir folder and restricting a year of a large calendar.
+// Listing and reopening large Maildir, address-book and calendar folders; restricting a year of a calendar.
 #include "platform/automation/Locale.h"
 #include "platform/outlook/Collections.h"
 #include "platform/outlook/Store.h"
@@ -63,6 +63,24 @@ QString storeRoot()
         ev += "END:VEVENT\r\nEND:VCALENDAR\r\n";
         writeFile(root + QStringLiteral("/Calendar/ev-%1.ics").arg(i), ev);
     }
+    // Address books and calendars as vdirsyncer leaves them: one small file per item.
+    writeFile(root + "/Contacts/.quillmar-folder", "[Folder]\nName=Contacts\nDefaultItemType=2\nRole=Contacts\n");
+    for (int i = 0; i < 10000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        writeFile(root + QStringLiteral("/Contacts/c-%1.vcf").arg(i),
+                  "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-" + n + "\r\nFN:Person " + n + "\r\nN:Person " + n +
+                      ";Given;;;\r\nEMAIL;TYPE=INTERNET:p" + n + "@example.org\r\nTEL;TYPE=WORK:+49 30 " + n +
+                      "\r\nADR;TYPE=WORK:;;Street " + n + ";Berlin;;10115;Germany\r\nEND:VCARD\r\n");
+    }
+    writeFile(root + "/Events/.quillmar-folder", "[Folder]\nName=Events\nDefaultItemType=1\n");
+    for (int i = 0; i < 10000; ++i) {
+        const QDateTime start = QDateTime(QDate(2020, 1, 1), QTime(8, 0)).addDays(i % 2000).addSecs((i % 9) * 3600);
+        writeFile(root + QStringLiteral("/Events/e-%1.ics").arg(i),
+                  "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\nBEGIN:VEVENT\r\nUID:e-" + QByteArray::number(i) +
+                      "\r\nDTSTAMP:20230101T000000Z\r\nDTSTART:" + start.toString("yyyyMMddTHHmmss").toLatin1() +
+                      "\r\nDTEND:" + start.addSecs(3600).toString("yyyyMMddTHHmmss").toLatin1() + "\r\nSUMMARY:Event " +
+                      QByteArray::number(i) + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    }
     return root;
 }
 
@@ -91,6 +109,46 @@ void BM_ListMaildir10000(benchmark::State& state)
     benchmark::DoNotOptimize(total);
 }
 BENCHMARK(BM_ListMaildir10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Opening a folder: Items, its Count and one text member of every item.
+int openFolder(Store& store, const char* folder, const char* member)
+{
+    const Variant items = Variant(store.folderByPath(QString::fromLatin1(folder))->itemsCollection());
+    int n = items.get(QStringLiteral("Count")).toLong();
+    for (const Variant& v : items.toObject()->enumerate())
+        n += v.get(QString::fromLatin1(member)).toString().size();
+    return n;
+}
+
+// First open: a new store each round, so every file is listed and read.
+void openFirst(benchmark::State& state, const char* folder, const char* member)
+{
+    const QString root = storeRoot();
+    for (auto _ : state) {
+        Store store(root);
+        benchmark::DoNotOptimize(openFolder(store, folder, member));
+    }
+}
+// Reopening a folder of a store that listed it before, the directory unchanged.
+void reopen(benchmark::State& state, const char* folder, const char* member)
+{
+    Store store(storeRoot());
+    openFolder(store, folder, member);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(openFolder(store, folder, member));
+}
+void BM_OpenMaildir10000(benchmark::State& s) { openFirst(s, "Inbox", "Subject"); }
+void BM_ReopenMaildir10000(benchmark::State& s) { reopen(s, "Inbox", "Subject"); }
+void BM_OpenContacts10000(benchmark::State& s) { openFirst(s, "Contacts", "FullName"); }
+void BM_ReopenContacts10000(benchmark::State& s) { reopen(s, "Contacts", "FullName"); }
+void BM_OpenEvents10000(benchmark::State& s) { openFirst(s, "Events", "Subject"); }
+void BM_ReopenEvents10000(benchmark::State& s) { reopen(s, "Events", "Subject"); }
+BENCHMARK(BM_OpenMaildir10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReopenMaildir10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenContacts10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReopenContacts10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenEvents10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReopenEvents10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void restrictYear(Store& store)
 {

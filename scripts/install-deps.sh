@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5svg5-dev
-  libkf5calendarcore-dev libkf5contacts-dev libkf5mime-dev
+  libkf5calendarcore-dev libkf5contacts-dev libkf5mime-dev libkf5codecs-dev
   libreoffice-writer libreoffice-calc libreoffice-dev libreoffice-script-provider-python
   libreoffice-base libreoffice-base-drivers
   cups cups-client cups-bsd printer-driver-cups-pdf libcups2-dev

@@ -3,6 +3,7 @@
 #include "platform/automation/Locale.h"
 #include "platform/outlook/Application.h"
 #include "platform/outlook/Collections.h"
+#include "platform/outlook/ItemFile.h"
 #include "platform/outlook/Store.h"
 
 #include <KCalendarCore/Event>
@@ -112,17 +113,12 @@ bool hasHugeLine(const QByteArray& b)
     return false;
 }
 
-bool validUtf8(const QByteArray& b)
+void complain(const QString& path, const QString& why)
 {
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForName("UTF-8")->toUnicode(b.constData(), b.size(), &state);
-    return state.invalidChars == 0;
+    std::fprintf(stderr, "Quillmar: skipped unreadable item file %s (%s)\n", qPrintable(path), qPrintable(why));
 }
 
-void complain(const QString& path, const char* why)
-{
-    std::fprintf(stderr, "Quillmar: skipped unreadable item file %s (%s)\n", qPrintable(path), why);
-}
+int folderTypeOf(const FolderPtr& f) { return f ? f->defaultItemType() : 0; }
 
 QString headerText(const KMime::Message::Ptr& m, const char* name)
 {
@@ -221,6 +217,12 @@ Item::Item(const FolderPtr& folder, Kind kind, QString filePath)
 {
 }
 
+Item::Item(const FolderPtr& folder, QString filePath, std::shared_ptr<const ItemFile> file, int part)
+    : folder_(folder), kind_(file->parts().at(part).kind), filePath_(std::move(filePath)),
+      partKey_(file->parts().at(part).key), file_(std::move(file)), part_(part)
+{
+}
+
 ItemPtr Item::createNew(const FolderPtr& folder, Kind kind)
 {
     auto item = std::make_shared<Item>(folder, kind, QString());
@@ -270,6 +272,7 @@ ItemPtr Item::occurrence(const ItemPtr& master, const QDateTime& originalStart, 
 {
     auto item = std::make_shared<Item>(master->folder(), Kind::Appointment, master->filePath());
     item->master_ = master;
+    item->partKey_ = master->partKey_;
     item->occOriginal_ = originalStart;
     auto d = std::make_shared<Data>(master->data());
     if (exception)
@@ -294,6 +297,7 @@ ItemPtr Item::occurrence(const ItemPtr& master, const QDateTime& originalStart, 
 {
     auto item = std::make_shared<Item>(master->folder(), Kind::Appointment, master->filePath());
     item->master_ = master;
+    item->partKey_ = master->partKey_;
     item->occOriginal_ = originalStart;
     item->data_ = std::make_shared<Data>(master->data());
     item->occStart_ = start;
@@ -310,7 +314,19 @@ Item::Data& Item::data() const
     return *data_;
 }
 
-void Item::reset() { data_.reset(); }
+void Item::reset()
+{
+    data_.reset();
+    file_.reset();
+}
+
+void Item::reload(std::shared_ptr<const ItemFile> file, int part)
+{
+    data_.reset();
+    file_ = std::move(file);
+    part_ = part;
+    kind_ = file_->parts().at(part).kind;
+}
 
 QString Item::fileKey() const
 {
@@ -320,7 +336,7 @@ QString Item::fileKey() const
         if (i > 0)
             name = name.left(i);
     }
-    return name;
+    return name + partKey_;
 }
 
 QString Item::entryId() const
@@ -386,19 +402,29 @@ bool Item::ensureLoaded() const
         d.ok = true;
         return true;
     }
-    const QByteArray bytes = file.readAll();
-    if (bytes.contains('\0') || !validUtf8(bytes)) {
-        complain(filePath_, "not UTF-8 text");
-        return false;
+    file.close();
+    if (!file_) {
+        // Made from a path alone: the file's item of this key.
+        QString error;
+        file_ = ItemFile::read(filePath_, folderTypeOf(folder()), &error);
+        part_ = file_ ? file_->indexOfKey(partKey_) : -1;
+        if (part_ < 0) {
+            complain(filePath_, file_ ? QStringLiteral("holds no such item") : error);
+            file_.reset();
+            return false;
+        }
+        self->kind_ = file_->parts().at(part_).kind;
     }
-    if (hasHugeLine(bytes)) {
-        complain(filePath_, "line too long");
-        return false;
-    }
-    if (filePath_.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive)) {
+    QString note;
+    const QByteArray bytes = file_->itemText(part_, &note);
+    if (!note.isEmpty())
+        std::fprintf(stderr, "Quillmar: %s: %s\n", qPrintable(filePath_ + partKey_), qPrintable(note));
+    if (file_->parts().size() > 1)
+        d.size = bytes.size();
+    if (file_->isCard()) {
         KContacts::VCardConverter conv;
         const auto list = conv.parseVCards(bytes);
-        if (list.isEmpty() || !bytes.contains("END:VCARD")) {
+        if (list.isEmpty()) {
             complain(filePath_, "not a vCard");
             return false;
         }
@@ -510,6 +536,8 @@ QByteArray Item::rawSource() const
             return KCalendarCore::ICalFormat().toString(d.cal).toUtf8();
         return {};
     }
+    if (ensureLoaded() && file_ && file_->parts().size() > 1)
+        return file_->itemText(part_); // the item alone, not its neighbours in the file
     QFile f(filePath_);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -752,15 +780,39 @@ void Item::save()
         if (isNewItem)
             path = f->fileDirFor(kind_) + QLatin1Char('/') + d.inc->uid() + QStringLiteral(".ics");
     }
+    std::shared_ptr<const ItemFile> written;
+    if (!isNewItem && !d.msg) {
+        // Read the file again: only this item's components change, its other items keep their bytes.
+        QString error;
+        auto now = ItemFile::read(path, folderTypeOf(f), &error);
+        const int at = now ? now->indexOfKey(partKey_) : -1;
+        const bool shared = now && (now->parts().size() > 1 || !partKey_.isEmpty());
+        if (shared && at < 0)
+            automation::raise(err::Automation, QStringLiteral("The item is no longer in its file %1.").arg(path));
+        if (shared) {
+            const QByteArray own = ItemFile::componentsOf(bytes, now->isCard());
+            if (own.isEmpty())
+                automation::raise(err::Automation, QStringLiteral("The item cannot be saved."));
+            bytes = now->replaced(at, own);
+            written = ItemFile::fromBytes(bytes, now->isCard(), folderTypeOf(f), &error);
+        }
+    }
     if (!writeAtomic(path, bytes))
         automation::raise(err::PermissionDenied, QStringLiteral("Cannot write %1").arg(path));
+    if (written) {
+        file_ = written;
+        part_ = qMax(0, written->indexOfKey(partKey_));
+    } else if (!d.msg) {
+        file_.reset();
+    }
     filePath_ = path;
     d.dirty = false;
     d.size = bytes.size();
     d.mtime = QFileInfo(path).lastModified();
     d.head = d.msg ? d.msg->head() : QByteArray();
-    if (isNewItem)
-        f->addSaved(std::static_pointer_cast<Item>(shared_from_this()));
+    if (written && written->parts().size() > 1)
+        d.size = written->itemText(part_).size();
+    f->addSaved(std::static_pointer_cast<Item>(shared_from_this()));
 }
 
 void Item::remove()
@@ -794,11 +846,36 @@ void Item::remove()
         automation::raise(err::Automation, QStringLiteral("The item is in Deleted Items already."));
     const QString dir = target->kind() == Kind::Mail ? bin->dirPath() + QStringLiteral("/cur") : bin->dirPath();
     QDir().mkpath(dir);
-    QString dest = dir + QLatin1Char('/') + QFileInfo(target->filePath_).fileName();
+    const QFileInfo source(target->filePath_);
+    std::shared_ptr<const ItemFile> now;
+    int at = -1;
+    if (target->kind() != Kind::Mail) {
+        QString error;
+        now = ItemFile::read(target->filePath_, folderTypeOf(f), &error);
+        at = now ? now->indexOfKey(partKey_) : -1;
+    }
+    const bool alone = at < 0 || now->parts().size() == 1;
+    // One of several items of a file goes to a file of its own; the others stay where they are.
+    QString name = source.fileName();
+    if (!alone)
+        name = source.completeBaseName() + QLatin1Char('-') +
+               QString(partKey_.isEmpty() ? QStringLiteral("1") : partKey_.mid(1)).replace(QLatin1Char('/'), QLatin1Char('_')) +
+               QLatin1Char('.') + source.suffix();
+    QString dest = dir + QLatin1Char('/') + name;
     for (int n = 1; QFileInfo::exists(dest); ++n)
-        dest = dir + QLatin1Char('/') + QStringLiteral("%1-").arg(n) + QFileInfo(target->filePath_).fileName();
-    if (!QFile::rename(target->filePath_, dest))
-        automation::raise(err::PermissionDenied, QStringLiteral("Cannot move %1").arg(target->filePath_));
+        dest = dir + QLatin1Char('/') + QStringLiteral("%1-").arg(n) + name;
+    if (alone) {
+        if (!QFile::rename(target->filePath_, dest))
+            automation::raise(err::PermissionDenied, QStringLiteral("Cannot move %1").arg(target->filePath_));
+    } else {
+        // The copy first: a failure in between leaves the item twice, never nowhere.
+        if (!writeAtomic(dest, now->itemText(at)))
+            automation::raise(err::PermissionDenied, QStringLiteral("Cannot write %1").arg(dest));
+        if (!writeAtomic(target->filePath_, now->replaced(at, {}))) {
+            QFile::remove(dest);
+            automation::raise(err::PermissionDenied, QStringLiteral("Cannot write %1").arg(target->filePath_));
+        }
+    }
     f->forget(target.get());
     bin->rescan();
 }

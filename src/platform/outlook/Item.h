@@ -17,6 +17,7 @@ namespace qm::outlook {
 
 class Folder;
 class Item;
+class ItemFile;
 class Store;
 using FolderPtr = std::shared_ptr<Folder>;
 using ItemPtr = std::shared_ptr<Item>;
@@ -43,6 +44,8 @@ class Item : public automation::Object {
 public:
     // A stored item; kind may be refined when the file is read (a VJOURNAL note, a report).
     Item(const FolderPtr& folder, Kind kind, QString filePath);
+    // One item of a calendar or address-book file, read when first asked for.
+    Item(const FolderPtr& folder, QString filePath, std::shared_ptr<const ItemFile> file, int part);
     // A new item of folder's default kind; it gets a file on Save.
     static ItemPtr createNew(const FolderPtr& folder, Kind kind);
     // An occurrence of master starting at originalStart (its RECURRENCE-ID); exception is the
@@ -62,8 +65,14 @@ public:
     int itemClass() const;
     QString entryId() const;
     QString filePath() const { return filePath_; }
-    // The file's key: its name, for Maildir the unique part before ":2,".
+    // The file's key: its name, for Maildir the unique part before ":2,"; a later item of a file
+    // holding several has "#" and its UID (or its position) appended.
     QString fileKey() const;
+    // That appended part ("" for a file's first or only item).
+    QString partKey() const { return partKey_; }
+    // The cut file the item was listed from (null for mail and new items) and its part in it.
+    std::shared_ptr<const ItemFile> fileData() const { return file_; }
+    int filePart() const { return part_; }
     FolderPtr folder() const;
     bool isOccurrence() const { return master_ != nullptr; }
     ItemPtr master() const { return master_; }
@@ -113,6 +122,8 @@ public:
 
     // For the folder: the file was replaced on disk; forget what was read.
     void reset();
+    // For the folder: the file was read again; this is its part now.
+    void reload(std::shared_ptr<const ItemFile> file, int part);
     // For the folder: the file got a new name (Maildir flags changed).
     void relocate(const QString& path) { filePath_ = path; }
 
@@ -124,6 +135,9 @@ private:
     std::weak_ptr<Folder> folder_;
     Kind kind_;
     QString filePath_;
+    QString partKey_;
+    mutable std::shared_ptr<const ItemFile> file_;
+    mutable int part_ = 0;
     ItemPtr master_;
     QDateTime occStart_, occEnd_, occOriginal_;
     mutable std::shared_ptr<Data> data_;

@@ -1,6 +1,7 @@
 #include "platform/outlook/Store.h"
 
 #include "platform/outlook/Collections.h"
+#include "platform/outlook/ItemFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -12,6 +13,8 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace qm::outlook {
 
@@ -206,17 +209,77 @@ static Kind guessKind(const Folder& f, const QString& path)
     return Kind::Mail;
 }
 
+QList<ItemPtr> Folder::readFile(const QString& path, Listed* entry)
+{
+    const QFileInfo fi(path);
+    entry->mtime = fi.lastModified();
+    entry->size = fi.size();
+    auto self = std::static_pointer_cast<Folder>(shared_from_this());
+    const Kind kind = guessKind(*this, path);
+    if (kind == Kind::Mail) {
+        auto item = std::make_shared<Item>(self, kind, path);
+        if (!item->ensureLoaded())
+            return {};
+        return {item};
+    }
+    QString error;
+    const auto file = ItemFile::read(path, defaultItemType_, &error);
+    if (!file) {
+        std::fprintf(stderr, "Quillmar: skipped unreadable item file %s (%s)\n", qPrintable(path), qPrintable(error));
+        return {};
+    }
+    QList<ItemPtr> out;
+    for (int i = 0; i < file->parts().size(); ++i)
+        out.append(std::make_shared<Item>(self, path, file, i));
+    return out;
+}
+
+QList<qint64> Folder::directoryStamp() const
+{
+    QList<qint64> out;
+    auto add = [&out](const QString& dir) {
+        struct stat st;
+        if (::stat(QFile::encodeName(dir).constData(), &st) != 0) {
+            out << -1 << -1;
+            return;
+        }
+        out << qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec << qint64(st.st_ino);
+    };
+    add(dirPath_);
+    if (isMaildir()) {
+        add(dirPath_ + QStringLiteral("/cur"));
+        add(dirPath_ + QStringLiteral("/new"));
+    }
+    return out;
+}
+
+bool Folder::directoryChanged() const { return !listed_ || !stampTrusted_ || directoryStamp() != stamp_; }
+
+namespace {
+// A directory changed within the clock's granularity of its listing may change again unseen.
+bool settled(const QList<qint64>& stamp)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000LL;
+    for (int i = 0; i < stamp.size(); i += 2)
+        if (stamp[i] < 0 || now - stamp[i] < 2000000000LL)
+            return false;
+    return true;
+}
+} // namespace
+
 QList<ItemPtr> Folder::items()
 {
     if (!listed_) {
         listed_ = true;
-        auto self = std::static_pointer_cast<Folder>(shared_from_this());
+        stamp_ = directoryStamp();
+        stampTrusted_ = settled(stamp_);
         for (const QString& path : itemFiles()) {
-            auto item = std::make_shared<Item>(self, guessKind(*this, path), path);
-            if (!item->ensureLoaded())
+            Listed entry;
+            entry.items = readFile(path, &entry);
+            if (entry.items.isEmpty())
                 continue;
-            items_.append(item);
-            byPath_.insert(path, item);
+            items_.append(entry.items);
+            files_.insert(path, entry);
         }
     }
     return items_;
@@ -225,7 +288,7 @@ QList<ItemPtr> Folder::items()
 ItemsPtr Folder::itemsCollection()
 {
     // A fresh Items sees what other programs did to the folder meanwhile.
-    if (listed_)
+    if (listed_ && directoryChanged())
         rescan();
     return std::make_shared<Items>(std::static_pointer_cast<Folder>(shared_from_this()));
 }
@@ -236,47 +299,83 @@ void Folder::rescan()
         items();
         return;
     }
-    auto self = std::static_pointer_cast<Folder>(shared_from_this());
+    stamp_ = directoryStamp();
+    stampTrusted_ = settled(stamp_);
     const QStringList files = itemFiles();
     QSet<QString> present(files.begin(), files.end());
     // Files that went away, or got a new name: a Maildir flag change keeps the item.
     QHash<QString, ItemPtr> gone;
-    for (int i = items_.size() - 1; i >= 0; --i)
-        if (!present.contains(items_[i]->filePath())) {
-            byPath_.remove(items_[i]->filePath());
-            gone.insert(items_[i]->fileKey(), items_[i]);
-            items_.removeAt(i);
+    for (auto it = files_.begin(); it != files_.end();) {
+        if (present.contains(it.key())) {
+            ++it;
+            continue;
         }
+        for (const auto& item : it->items)
+            gone.insert(item->fileKey(), item);
+        it = files_.erase(it);
+    }
     QList<ItemPtr> added;
     QList<ItemPtr> ordered;
     for (const QString& path : files) {
-        if (ItemPtr known = byPath_.value(path)) {
-            // Changed in place by another program: read it again.
-            if (!known->isDirty() && QFileInfo(path).lastModified() != known->fileTime()) {
-                known->reset();
-                if (!known->ensureLoaded()) {
-                    byPath_.remove(path);
-                    continue;
+        auto known = files_.find(path);
+        if (known != files_.end()) {
+            const QFileInfo fi(path);
+            if (fi.lastModified() == known->mtime && fi.size() == known->size) {
+                ordered.append(known->items);
+                continue;
+            }
+            // Changed in place by another program: read it again, keeping the items it still holds.
+            Listed entry;
+            const QList<ItemPtr> fresh = readFile(path, &entry);
+            QHash<QString, ItemPtr> old;
+            for (const auto& item : known->items)
+                old.insert(item->partKey(), item);
+            for (const auto& item : fresh) {
+                ItemPtr keep = old.take(item->partKey());
+                if (keep && keep->isDirty()) {
+                    entry.items.append(keep);
+                } else if (keep) {
+                    if (guessKind(*this, path) == Kind::Mail)
+                        keep->reset();
+                    else
+                        keep->reload(item->fileData(), item->filePart());
+                    entry.items.append(keep);
+                } else {
+                    entry.items.append(item);
+                    added.append(item);
                 }
             }
-            ordered.append(known);
-            continue;
-        }
-        auto item = std::make_shared<Item>(self, guessKind(*this, path), path);
-        if (ItemPtr renamed = gone.take(item->fileKey())) {
-            renamed->relocate(path);
-            renamed->reset();
-            if (renamed->ensureLoaded()) {
-                byPath_.insert(path, renamed);
-                ordered.append(renamed);
+            if (entry.items.isEmpty()) {
+                files_.erase(known);
+                continue;
             }
+            *known = entry;
+            ordered.append(entry.items);
             continue;
         }
-        if (!item->ensureLoaded())
+        Listed entry;
+        if (guessKind(*this, path) == Kind::Mail) {
+            auto probe = std::make_shared<Item>(std::static_pointer_cast<Folder>(shared_from_this()), Kind::Mail, path);
+            if (ItemPtr renamed = gone.take(probe->fileKey())) {
+                renamed->relocate(path);
+                renamed->reset();
+                if (renamed->ensureLoaded()) {
+                    const QFileInfo fi(path);
+                    entry.mtime = fi.lastModified();
+                    entry.size = fi.size();
+                    entry.items = {renamed};
+                    files_.insert(path, entry);
+                    ordered.append(renamed);
+                }
+                continue;
+            }
+        }
+        entry.items = readFile(path, &entry);
+        if (entry.items.isEmpty())
             continue;
-        byPath_.insert(path, item);
-        ordered.append(item);
-        added.append(item);
+        files_.insert(path, entry);
+        ordered.append(entry.items);
+        added.append(entry.items);
     }
     items_ = ordered;
     for (const auto& item : added)
@@ -294,10 +393,24 @@ void Folder::addSaved(const ItemPtr& item)
 {
     if (!listed_)
         return;
-    if (byPath_.contains(item->filePath()))
-        return;
+    const QString path = item->filePath();
+    const QFileInfo fi(path);
+    auto known = files_.find(path);
+    if (known != files_.end()) {
+        // Our own write: the listing stays; the file's other items keep what they read.
+        known->mtime = fi.lastModified();
+        known->size = fi.size();
+        if (known->items.contains(item))
+            return;
+        known->items.append(item);
+    } else {
+        Listed entry;
+        entry.mtime = fi.lastModified();
+        entry.size = fi.size();
+        entry.items = {item};
+        files_.insert(path, entry);
+    }
     items_.append(item);
-    byPath_.insert(item->filePath(), item);
     // Saved into the folder: the same event as a file delivered by another program.
     itemAdd_.raise(QStringLiteral("ItemAdd"), {automation::Variant(item)});
 }
@@ -306,7 +419,17 @@ void Folder::forget(const Item* item)
 {
     for (int i = 0; i < items_.size(); ++i)
         if (items_[i].get() == item) {
-            byPath_.remove(items_[i]->filePath());
+            auto known = files_.find(items_[i]->filePath());
+            if (known != files_.end()) {
+                known->items.removeAll(items_[i]);
+                if (known->items.isEmpty()) {
+                    files_.erase(known);
+                } else { // the file was written without the item
+                    const QFileInfo fi(known.key());
+                    known->mtime = fi.lastModified();
+                    known->size = fi.size();
+                }
+            }
             items_.removeAt(i);
             return;
         }

@@ -37,8 +37,9 @@ constexpr int Tasks = 13;
 constexpr int Drafts = 16;
 }
 
-// A folder of the store (class 2). Its item list is read when first asked for, and again when the
-// folder's directory changes while somebody listens for ItemAdd.
+// A folder of the store (class 2). Its item list is read when first asked for (calendar and
+// address-book files cut into items, each parsed when first read; mail heads only) and kept until
+// the folder's directory changes.
 class Folder : public automation::Object {
 public:
     Folder(Store* store, QString dirPath, QString relPath);
@@ -61,12 +62,15 @@ public:
 
     // The folder's items in file order, loaded (malformed files left out).
     QList<ItemPtr> items();
-    // A fresh Items collection over the folder.
+    // A fresh Items collection over the folder (the directory read again when it changed).
     ItemsPtr itemsCollection();
     // Reads the directory again; new files are added and reported through ItemAdd.
     void rescan();
+    // True when the directory may have changed since it was last listed.
+    bool directoryChanged() const;
     // The directory an item of kind goes to (Maildir: cur/).
     QString fileDirFor(Kind kind) const;
+    // An item was written: a new one joins the list (and raises ItemAdd), a known file keeps its listing.
     void addSaved(const ItemPtr& item);
     void forget(const Item* item);
 
@@ -80,7 +84,15 @@ public:
     void readMetadata();
 
 private:
+    struct Listed {
+        QDateTime mtime;
+        qint64 size = -1;
+        QList<ItemPtr> items;
+    };
     QStringList itemFiles() const;
+    // The items of one file: a mail (head read), or every item of a calendar or address-book file.
+    QList<ItemPtr> readFile(const QString& path, Listed* entry);
+    QList<qint64> directoryStamp() const;
     void watch();
 
     Store* store_;
@@ -91,7 +103,9 @@ private:
     QList<FolderPtr> subfolders_;
     bool listed_ = false;
     QList<ItemPtr> items_;
-    QHash<QString, ItemPtr> byPath_;
+    QHash<QString, Listed> files_;
+    QList<qint64> stamp_;
+    bool stampTrusted_ = false;
     automation::EventHub itemAdd_;
     QFileSystemWatcher* watcher_ = nullptr;
 };
