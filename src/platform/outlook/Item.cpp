@@ -84,7 +84,6 @@ QDateTime localTime(const QDateTime& d, bool allDay)
 
 namespace {
 
-constexpr qint64 kMaxLine = 1 << 20;
 
 QString crlf(QString s)
 {
@@ -99,19 +98,6 @@ QString sha1Hex(const QString& s)
     return QString::fromLatin1(QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Sha1).toHex()).toUpper();
 }
 
-bool hasHugeLine(const QByteArray& b)
-{
-    qint64 start = 0;
-    while (start < b.size()) {
-        qint64 nl = b.indexOf('\n', start);
-        if (nl < 0)
-            nl = b.size();
-        if (nl - start > kMaxLine)
-            return true;
-        start = nl + 1;
-    }
-    return false;
-}
 
 void complain(const QString& path, const QString& why)
 {

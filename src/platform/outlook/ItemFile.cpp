@@ -166,6 +166,9 @@ QByteArray convertRange(const QByteArray& b, qint64 from, qint64 to, bool card, 
     return out;
 }
 
+
+} // namespace
+
 bool hasHugeLine(const QByteArray& b)
 {
     qint64 start = 0;
@@ -179,8 +182,6 @@ bool hasHugeLine(const QByteArray& b)
     }
     return false;
 }
-
-} // namespace
 
 bool isValidUtf8(const QByteArray& bytes)
 {

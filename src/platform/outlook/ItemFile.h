@@ -54,6 +54,8 @@ private:
     qint64 insertAt_ = 0;
 };
 
+// True when a line is longer than any real file needs (1 MiB).
+bool hasHugeLine(const QByteArray& bytes);
 // True when the bytes are valid UTF-8 through to the last byte.
 bool isValidUtf8(const QByteArray& bytes);
 
