@@ -13,6 +13,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace qm::outlook {
 
@@ -235,26 +236,32 @@ QList<ItemPtr> expandOccurrences(const ItemPtr& master, const QDateTime& from, c
         return out;
     const bool allDay = ev->allDay();
     const qint64 len = ev->dtStart().secsTo(ev->dtEnd()) + (allDay ? 86400 : 0);
-    QDateTime lo = from.isValid() ? from : localTime(ev->dtStart(), allDay);
-    QDateTime hi = to.isValid() ? to : QDateTime();
-    // An open-ended series without a window is cut after this many occurrences.
-    constexpr int kCap = 1000;
+    const QDateTime lo = from.isValid() ? from : localTime(ev->dtStart(), allDay);
+    const QDateTime hi = to.isValid() ? to : QDateTime();
     QHash<QDateTime, KCalendarCore::Incidence::Ptr> exceptions;
     for (const auto& ex : cal->instances(ev))
         exceptions.insert(ex->recurrenceId().toUTC(), ex);
+    // Walked from the window's start, not the series', and cut: a rule by the minute or second
+    // has tens of thousands of occurrences a month. Without an end an endless series is cut sooner.
+    const int cap = hi.isValid() ? kMaxOccurrencesInWindow : kMaxOccurrencesOpen;
     QList<QDateTime> times;
     auto* rec = ev->recurrence();
-    if (hi.isValid()) {
-        // In the series' own zone, so that the library compares without local-time lookups.
-        const QTimeZone zone = ev->dtStart().timeSpec() == Qt::TimeZone ? ev->dtStart().timeZone() : QTimeZone::systemTimeZone();
-        times = rec->timesInInterval(lo.addSecs(-len).toTimeZone(zone), hi.toTimeZone(zone));
-    } else {
-        QDateTime t = rec->getNextDateTime(ev->dtStart().addSecs(-1));
-        while (t.isValid() && times.size() < kCap) {
-            times.append(t);
-            t = rec->getNextDateTime(t);
+    // In the series' own zone, so that the library compares without local-time lookups.
+    const QTimeZone zone = ev->dtStart().timeSpec() == Qt::TimeZone ? ev->dtStart().timeZone() : QTimeZone::systemTimeZone();
+    const qint64 hiKey = hi.isValid() ? wallKey(hi) : 0;
+    QDateTime t = rec->getNextDateTime(lo.addSecs(-len - 1).toTimeZone(zone));
+    bool cut = false;
+    while (t.isValid() && (!hi.isValid() || wallKey(localTime(t, allDay)) <= hiKey)) {
+        if (times.size() >= cap) {
+            cut = true;
+            break;
         }
+        times.append(t);
+        t = rec->getNextDateTime(t);
     }
+    if (cut && hi.isValid())
+        std::fprintf(stderr, "Quillmar: the series \"%s\" has more than %d occurrences from %s to %s; only the first %d are listed\n",
+                     qPrintable(ev->summary()), cap, qPrintable(lo.toString(Qt::ISODate)), qPrintable(hi.toString(Qt::ISODate)), cap);
     for (const QDateTime& t : times) {
         if (!exceptions.isEmpty() && exceptions.contains(t.toUTC()))
             continue;

@@ -148,7 +148,13 @@ private:
     ItemPtr master_;
 };
 
-// The occurrences of master that overlap [from, to], exceptions applied, deleted ones left out.
+// How many occurrences one series gives at most: within a window with an end (beyond it a line on
+// stderr tells what was left out), and from a start without an end.
+constexpr int kMaxOccurrencesInWindow = 10000;
+constexpr int kMaxOccurrencesOpen = 1000;
+
+// The occurrences of master that overlap [from, to], exceptions applied, deleted ones left out;
+// either end may be open (invalid). They are walked from the window's start.
 QList<ItemPtr> expandOccurrences(const ItemPtr& master, const QDateTime& from, const QDateTime& to);
 
 } // namespace qm::outlook

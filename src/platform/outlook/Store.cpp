@@ -465,6 +465,10 @@ void Folder::watch()
 
 Store::Store(const QString& root) : root_(QDir(root).absolutePath())
 {
+    // Every local date of the store goes through the C library's zone, which checks the zone file
+    // on disk at each conversion unless TZ names it; the same zone, read once.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     storeId_ = sha1Hex(QFileInfo(root_).canonicalFilePath().isEmpty() ? root_
                                                                       : QFileInfo(root_).canonicalFilePath());
     scan(root_, QString(), nullptr);
