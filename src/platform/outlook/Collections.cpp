@@ -473,8 +473,7 @@ QByteArray Attachment::content() const
         if (!d_.data.isEmpty())
             return d_.data;
         auto item = parent_.lock();
-        const auto all = item ? item->attachmentData(true) : QList<AttachmentData>();
-        return index_ >= 1 && index_ <= all.size() ? all[index_ - 1].data : QByteArray();
+        return item ? item->attachmentContent(index_ - 1) : QByteArray();
     }
     QFile f(d_.pathName);
     if (!f.open(QIODevice::ReadOnly))

@@ -4,6 +4,7 @@
 #include "platform/outlook/Application.h"
 #include "platform/outlook/Collections.h"
 #include "platform/outlook/ItemFile.h"
+#include "platform/outlook/MailBody.h"
 #include "platform/outlook/Store.h"
 
 #include <KCalendarCore/Event>
@@ -25,7 +26,6 @@
 #include <QCoreApplication>
 #include <QSaveFile>
 #include <QTextCodec>
-#include <QTextDocument>
 #include <QUuid>
 
 #include <atomic>
@@ -196,6 +196,14 @@ struct Item::Data {
     QByteArray head;
     QByteArray topType;
     int mailClass = 43;
+    // Attachments: the list read once, each one's bytes decoded when first asked for.
+    bool attachmentsRead = false;
+    QList<AttachmentData> attachments;
+    QList<std::function<QByteArray()>> attachmentLoaders;
+    QList<bool> attachmentLoaded;
+    // The HTML body as text, made once.
+    QByteArray htmlKey;
+    QString htmlText;
 };
 
 Item::Item(const FolderPtr& folder, Kind kind, QString filePath)
@@ -557,10 +565,23 @@ KMime::Message::Ptr Item::message() const
         d.fullParsed = true;
         QFile f(filePath_);
         if (f.open(QIODevice::ReadOnly)) {
-            KMime::Message::Ptr m(new KMime::Message);
-            m->setContent(KMime::CRLFtoLF(f.readAll()));
-            m->parse();
-            d.msg = m;
+            const QByteArray bytes = f.readAll();
+            // A structure the library's parse cannot take in bounded time and memory keeps the
+            // head alone: the item lists and prints without its body.
+            QString problem = mimeStructureProblem(bytes);
+            if (problem.isEmpty()) {
+                try {
+                    KMime::Message::Ptr m(new KMime::Message);
+                    m->setContent(KMime::CRLFtoLF(bytes));
+                    m->parse();
+                    d.msg = m;
+                } catch (const std::exception& e) {
+                    problem = QString::fromLatin1(e.what());
+                }
+            }
+            if (!problem.isEmpty())
+                std::fprintf(stderr, "Quillmar: %s: only the headers are read (%s)\n", qPrintable(filePath_),
+                             qPrintable(problem));
         }
     }
     return d.msg;
@@ -576,10 +597,63 @@ static bool isRtfBodyPart(KMime::Content* c)
 
 QList<AttachmentData> Item::attachmentData(bool withContent) const
 {
-    QList<AttachmentData> out;
     if (!ensureLoaded())
-        return out;
-    const Data& d = data();
+        return {};
+    Data& d = data();
+    if (!d.attachmentsRead) {
+        d.attachments.clear();
+        d.attachmentLoaders.clear();
+        readAttachments();
+        d.attachmentLoaded = QList<bool>();
+        for (int i = 0; i < d.attachments.size(); ++i)
+            d.attachmentLoaded.append(false);
+        d.attachmentsRead = true;
+    }
+    if (withContent)
+        for (int i = 0; i < d.attachments.size(); ++i)
+            attachmentContent(i);
+    if (withContent)
+        return d.attachments;
+    QList<AttachmentData> names = d.attachments;
+    for (auto& a : names)
+        a.data.clear();
+    return names;
+}
+
+QByteArray Item::attachmentContent(int index) const
+{
+    if (!ensureLoaded())
+        return {};
+    Data& d = data();
+    if (!d.attachmentsRead)
+        attachmentData(false);
+    if (index < 0 || index >= d.attachments.size())
+        return {};
+    if (!d.attachmentLoaded[index]) {
+        d.attachments[index].data = d.attachmentLoaders[index]();
+        d.attachmentLoaded[index] = true;
+    }
+    return d.attachments[index].data;
+}
+
+QString Item::htmlAsText(const QString& html) const
+{
+    Data& d = data();
+    const QByteArray key = QCryptographicHash::hash(html.toUtf8(), QCryptographicHash::Sha1);
+    if (d.htmlKey != key) {
+        d.htmlText = htmlToPlainText(html);
+        d.htmlKey = key;
+    }
+    return d.htmlText;
+}
+
+void Item::readAttachments() const
+{
+    Data& d = data();
+    auto add = [&d](AttachmentData a, std::function<QByteArray()> load) {
+        d.attachments.append(std::move(a));
+        d.attachmentLoaders.append(std::move(load));
+    };
     switch (kind_) {
     case Kind::Mail: {
         // A single text part without a file name has nothing attached; no need to read the body.
@@ -624,9 +698,8 @@ QList<AttachmentData> Item::attachmentData(bool withContent) const
             if (auto* id = c->contentID(false))
                 a.contentId = QString::fromLatin1(id->identifier());
             a.mimeType = QString::fromLatin1(c->contentType()->mimeType());
-            if (withContent)
-                a.data = c->decodedContent();
-            out.append(a);
+            // The part lives as long as the parsed message, which this list is dropped with.
+            add(a, [c] { return c->decodedContent(); });
         }
         break;
     }
@@ -640,13 +713,9 @@ QList<AttachmentData> Item::attachmentData(bool withContent) const
         AttachmentData a;
         a.fileName = QStringLiteral("ContactPicture.jpg");
         a.mimeType = QStringLiteral("image/jpeg");
-        if (p.isIntern()) {
-            if (withContent)
-                a.data = p.rawData();
-        }
-        else
+        if (!p.isIntern())
             a.pathName = QUrl(p.url()).isLocalFile() ? QUrl(p.url()).toLocalFile() : p.url();
-        out.append(a);
+        add(a, [p] { return p.isIntern() ? p.rawData() : QByteArray(); });
         break;
     }
     default: {
@@ -659,16 +728,14 @@ QList<AttachmentData> Item::attachmentData(bool withContent) const
                 const QUrl u(att.uri());
                 a.pathName = u.isLocalFile() ? u.toLocalFile() : att.uri();
                 a.fileName = att.label().isEmpty() ? QFileInfo(u.path()).fileName() : att.label();
+                add(a, [] { return QByteArray(); });
             } else {
                 a.fileName = plainFileName(att.label());
-                if (withContent)
-                    a.data = att.decodedData();
+                add(a, [att] { return att.decodedData(); });
             }
-            out.append(a);
         }
     }
     }
-    return out;
 }
 
 QByteArray Item::transportHeaders() const
@@ -725,6 +792,7 @@ void Item::setMessage(const KMime::Message::Ptr& message)
     d.msg = message;
     d.fullParsed = true;
     d.dirty = true;
+    d.attachmentsRead = false;
     d.msg->assemble();
     d.head = d.msg->head();
     d.topType = d.msg->contentType()->mimeType().toLower();
@@ -890,5 +958,9 @@ QDateTime Item::fileTime() const
     return data().mtime;
 }
 bool Item::isDirty() const { return data().dirty; }
-void Item::markDirty() { data().dirty = true; }
+void Item::markDirty()
+{
+    data().dirty = true;
+    data().attachmentsRead = false;
+}
 } // namespace qm::outlook

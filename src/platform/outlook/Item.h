@@ -91,8 +91,13 @@ public:
     std::optional<KContacts::Addressee> addressee() const;
     // Mail: the whole message, parsed on demand.
     KMime::Message::Ptr message() const;
-    // withContent false leaves AttachmentData::data empty (for counting and names).
+    // withContent false leaves AttachmentData::data empty (for counting and names). The list is
+    // read once per item, each attachment's content decoded once.
     QList<AttachmentData> attachmentData(bool withContent = true) const;
+    // The content of attachment index (from 0), decoded when first asked for.
+    QByteArray attachmentContent(int index) const;
+    // Mail: an HTML body as plain text, converted once per item.
+    QString htmlAsText(const QString& html) const;
     // Mail: the header block as it stands in the file (CR LF line ends).
     QByteArray transportHeaders() const;
     // The RTF body when the file carries one, else empty.
@@ -131,6 +136,7 @@ public:
 
 private:
     Data& data() const;
+    void readAttachments() const;
 
     std::weak_ptr<Folder> folder_;
     Kind kind_;

@@ -377,9 +377,8 @@ QByteArray ItemFile::itemText(int part, QString* noteOut) const
             QByteArray raw = bytes_.mid(l.begin, l.next - l.begin);
             if (isQuotedPrintable(l.first)) {
                 // A soft line break with nothing after it makes the library read past the card.
-                while (raw.endsWith('\n') || raw.endsWith('\r'))
-                    raw.chop(1);
-                while (raw.endsWith('='))
+                while (raw.endsWith('\n') || raw.endsWith('\r') || raw.endsWith('=') || raw.endsWith(' ') ||
+                       raw.endsWith('\t'))
                     raw.chop(1);
                 raw += "\r\n";
             } else if (!raw.endsWith('\n')) {

@@ -13,7 +13,6 @@
 #include <KMime/KMimeMessage>
 
 #include <QFileInfo>
-#include <QTextDocument>
 
 #include <map>
 
@@ -245,9 +244,7 @@ QString bodyOf(Item& i)
         if (auto* t = bodyPart(m.data(), "text/plain"))
             return crlf(t->decodedText());
         if (auto* h = bodyPart(m.data(), "text/html")) {
-            QTextDocument doc;
-            doc.setHtml(h->decodedText());
-            return crlf(doc.toPlainText());
+            return crlf(i.htmlAsText(h->decodedText()));
         }
         if (m->contents().isEmpty() && m->contentType()->isText())
             return crlf(m->decodedText());
@@ -961,7 +958,14 @@ Variant Item::get(const QString& member, const Args& args)
 {
     if (!ensureLoaded())
         automation::raise(err::Automation, QStringLiteral("The item's file cannot be read."));
-    return tableFor(kind(), itemClass()).table.get(*this, member, args);
+    try {
+        return tableFor(kind(), itemClass()).table.get(*this, member, args);
+    } catch (const automation::AutomationError&) {
+        throw;
+    } catch (const std::exception& e) {
+        // The libraries throw on what they cannot take (memory, say); a read only fails.
+        automation::raise(err::Automation, QStringLiteral("The item's %1 cannot be read (%2).").arg(member, QString::fromLatin1(e.what())));
+    }
 }
 
 void Item::set(const QString& member, const Variant& value, const Args& args)
