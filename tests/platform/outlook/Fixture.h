@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/automation/Locale.h"
 #include "platform/automation/Object.h"
 #include "platform/outlook/Application.h"
 #include "platform/outlook/Store.h"
@@ -317,5 +318,13 @@ END:VCARD
 };
 
 inline QDateTime at(int y, int mo, int d, int h = 0, int mi = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi)); }
+
+// The filter date text: short date, a blank, h:mm and AM/PM.
+inline QString filterDate(const QDateTime& d)
+{
+    const int h = d.time().hour() % 12 == 0 ? 12 : d.time().hour() % 12;
+    return automation::formatShortDate(d.date()) +
+           QStringLiteral(" %1:%2%3").arg(h).arg(d.time().minute(), 2, 10, QLatin1Char('0')).arg(d.time().hour() < 12 ? "AM" : "PM");
+}
 
 } // namespace qm::outlook::test

@@ -16,14 +16,7 @@ using qm::automation::Variant;
 
 namespace {
 
-QString F(const QDateTime& d)
-{
-    const int h = d.time().hour() % 12 == 0 ? 12 : d.time().hour() % 12;
-    return qm::automation::formatShortDate(d.date()) + QStringLiteral(" %1:%2%3")
-                                                           .arg(h)
-                                                           .arg(d.time().minute(), 2, 10, QLatin1Char('0'))
-                                                           .arg(d.time().hour() < 12 ? "AM" : "PM");
-}
+QString F(const QDateTime& d) { return filterDate(d); }
 
 class ExpansionTest : public StoreFixture {
 protected:

@@ -11,13 +11,7 @@ using qm::automation::Variant;
 
 namespace {
 
-// The filter date text: short date, a blank, h:mm and AM/PM.
-QString F(const QDateTime& d)
-{
-    const int h = d.time().hour() % 12 == 0 ? 12 : d.time().hour() % 12;
-    return qm::automation::formatShortDate(d.date()) +
-           QStringLiteral(" %1:%2%3").arg(h).arg(d.time().minute(), 2, 10, QLatin1Char('0')).arg(d.time().hour() < 12 ? "AM" : "PM");
-}
+QString F(const QDateTime& d) { return filterDate(d); }
 QString D(const QDate& d) { return qm::automation::formatShortDate(d); }
 
 QString fill(QString filter, const QString& a, const QString& b = {})
