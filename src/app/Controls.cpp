@@ -85,6 +85,7 @@ void ListView::addColumn(const QString& title, int widthTwips, const QString& ta
     setColumnHidden(c, widthTwips <= 0);
     if (widthTwips > 0)
         setColumnWidth(c, twipsToPixels(widthTwips, this));
+    updateGeometry();
 }
 
 QString ListView::columnTag(int column) const
@@ -239,6 +240,52 @@ void UprightButton::paintEvent(QPaintEvent*)
         p.drawText(QRect(0, y, width(), fm.height()), Qt::AlignHCenter | Qt::AlignVCenter, l);
         y += fm.height();
     }
+}
+
+namespace {
+constexpr int WrapChars = 16;
+constexpr int captionFlags = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
+} // namespace
+
+QRect WrapButton::captionRect(int width) const
+{
+    return fontMetrics().boundingRect(QRect(0, 0, width, 10000), captionFlags, text());
+}
+
+QSize WrapButton::sizeHint() const
+{
+    const QSize plain = QPushButton::sizeHint();
+    const QFontMetrics fm = fontMetrics();
+    const int textWidth = fm.horizontalAdvance(QString(text()).remove(QLatin1Char('&')));
+    const int limit = fm.averageCharWidth() * WrapChars;
+    if (textWidth <= limit)
+        return plain;
+    const QRect r = captionRect(limit);
+    const int padding = plain.width() - textWidth;
+    return QSize(r.width() + padding, plain.height() + r.height() - fm.height());
+}
+
+void WrapButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QString caption = opt.text;
+    opt.text.clear();
+    p.drawControl(QStyle::CE_PushButton, opt);
+    const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
+    p.drawItemText(area, captionFlags, palette(), isEnabled(), caption, QPalette::ButtonText);
+}
+
+QSize ListView::sizeHint() const
+{
+    const QSize base = QTreeWidget::sizeHint();
+    int columns = 0;
+    for (int c = 0; c < columnCount(); ++c)
+        if (!isColumnHidden(c))
+            columns += header()->sectionSize(c);
+    const int chrome = 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return QSize(std::max(base.width(), columns + chrome), base.height());
 }
 
 ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent)

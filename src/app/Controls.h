@@ -54,6 +54,9 @@ public:
     void setHeaderImage(int column, int image);
     int headerImage(int column) const;
 
+    // Wide enough for its visible columns.
+    QSize sizeHint() const override;
+
 signals:
     void keyPressed(int key);
 
@@ -101,6 +104,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+};
+
+// A button whose caption wraps onto further lines beyond about 16 characters, so that a long
+// caption (a language text) does not make a whole column of buttons wide.
+class WrapButton : public QPushButton {
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QRect captionRect(int width) const;
 };
 
 // A label that reports clicks and the pointer moving over it.

@@ -127,9 +127,10 @@ QWidget* Form1::buildPrintTab()
     auto* left = new QVBoxLayout;
     List1 = named(new ListView(tab), "List1");
     List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    List1->setFixedHeight(twipsToPixels(ListHeightTall, List1));
+    List1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setListHeight(ListHeightTall);
     List1->addColumn(QStringLiteral("ID"), 0);
-    left->addWidget(List1);
+    left->addWidget(List1, 1);
 
     auto* lower = new QHBoxLayout;
     MonthView1 = named(new MonthView(tab), "MonthView1");
@@ -137,6 +138,9 @@ QWidget* Form1::buildPrintTab()
 
     List2 = named(new QListWidget(tab), "List2");
     List2->setSelectionMode(QAbstractItemView::SingleSelection);
+    // As wide as its longest template name.
+    List2->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    List2->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     lower->addWidget(List2, 1);
     EDIT = named(new UprightButton(tab), "EDIT");
     EDIT->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -163,17 +167,18 @@ QWidget* Form1::buildPrintTab()
     side->addWidget(Zaehler);
     side->addStretch();
     lower->addLayout(side);
-    left->addLayout(lower, 1);
+    left->addLayout(lower);
     grid->addLayout(left, 1);
 
+    // The side buttons keep the width of their (wrapped) captions; the lists get the room.
     auto* buttons = new QVBoxLayout;
-    ZEIGE = named(new QPushButton(tab), "ZEIGE");
-    DFIND = named(new QPushButton(tab), "DFIND");
-    MORE = named(new QPushButton(QStringLiteral("..."), tab), "MORE");
-    DELDUP = named(new QPushButton(tab), "DELDUP");
+    ZEIGE = named(new WrapButton(tab), "ZEIGE");
+    DFIND = named(new WrapButton(tab), "DFIND");
+    MORE = named(new WrapButton(QStringLiteral("..."), tab), "MORE");
+    DELDUP = named(new WrapButton(tab), "DELDUP");
     DELDUP->setVisible(false);
-    Monitor = named(new QPushButton(QStringLiteral("Monitor"), tab), "Monitor");
-    Drucker = named(new QPushButton(tab), "Drucker");
+    Monitor = named(new WrapButton(QStringLiteral("Monitor"), tab), "Monitor");
+    Drucker = named(new WrapButton(tab), "Drucker");
     Drucker->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     for (QPushButton* b : {ZEIGE, DFIND, MORE, DELDUP, Monitor, Drucker})
         buttons->addWidget(b);
@@ -256,6 +261,12 @@ QWidget* Form1::buildOptionsTab()
     layout->addWidget(EMLImport);
     layout->addStretch();
     return tab;
+}
+
+void Form1::setListHeight(int twips)
+{
+    // The height of the kind is the list's least; a taller window gives the list the rest.
+    List1->setMinimumHeight(twipsToPixels(twips, List1));
 }
 
 void Form1::wireHandlers()

@@ -210,6 +210,8 @@ private:
     void InstallEmlDrop();
     void ShutdownSteps();
     void applyKindControls(std::int32_t listClass);
+    // The item list's height for the listed kind, in twips.
+    void setListHeight(int twips);
     void writeAttachmentOption(const QString& key, const QString& value);
 
     OutlookTracker tracker_;

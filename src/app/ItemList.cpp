@@ -155,6 +155,12 @@ void Form1::SaveTemplateChoice()
 
 void Form1::List1_ColumnClick(int column)
 {
+    // The run walks the rows by their place in the list; sorting under it would print some twice
+    // and skip others.
+    if (state().run.Busy) {
+        win::Beep();
+        return;
+    }
     bool isNumber = false;
     const int key = List1->columnTag(column).toInt(&isNumber);
     if (!isNumber || key <= 0)

@@ -65,18 +65,18 @@ void Form1::applyKindControls(std::int32_t listClass)
     case ItemClass::Mail:
         DELDUP->setVisible(true);
         DELDUP_Tag = LangText(listClass == ItemClass::Appointment ? QStringLiteral("S73") : QStringLiteral("S74"));
-        List1->setFixedHeight(twipsToPixels(ListHeightShort, List1));
+        setListHeight(ListHeightShort);
         MonthView1->setVisible(true);
         break;
     case ItemClass::Contact:
     case ItemClass::DistList:
         DELDUP->setVisible(false);
-        List1->setFixedHeight(twipsToPixels(ListHeightTall, List1));
+        setListHeight(ListHeightTall);
         MonthView1->setVisible(false);
         break;
     default:
         DELDUP->setVisible(false);
-        List1->setFixedHeight(twipsToPixels(ListHeightTall, List1));
+        setListHeight(ListHeightTall);
         MonthView1->setVisible(true);
         break;
     }
@@ -92,7 +92,7 @@ void Form1::SetupMainWindow()
     VERSION->setText(QStringLiteral("Version ") + QStringLiteral(QUILLMAR_VERSION));
     SSTab1->setCurrentIndex(0);
     DELDUP->setVisible(false);
-    List1->setFixedHeight(twipsToPixels(ListHeightTall, List1));
+    setListHeight(ListHeightTall);
     MonthView1->setVisible(true);
 
     ItemListState& items = state().items;

@@ -25,10 +25,9 @@ void clearSingleItems(OutlookContext& c)
 
 Connection adviseOn(const Variant& source, const QString& event, automation::EventHandler handler)
 {
-    automation::ObjectPtr o = source.toObject();
-    if (!o)
+    if (source.isNothing())
         automation::raiseObjectNotSet(event);
-    return o->advise(event, std::move(handler));
+    return source.toObject()->advise(event, std::move(handler));
 }
 
 OutlookTracker::OutlookTracker() = default;
@@ -297,8 +296,12 @@ void OutlookTracker::ReleaseOutlook()
     OutlookContext& c = state().context;
     c.CurSelection = Variant::nothing();
     clearSingleItems(c);
-    merge::printRun().WordApp.reset();
-    merge::printRun().ExcelApp.reset();
+    // A run in progress keeps its office to the end and lets go of it there; emptied under the
+    // run, the next call of the run would have nothing to call.
+    if (!state().run.Busy) {
+        merge::printRun().WordApp.reset();
+        merge::printRun().ExcelApp.reset();
+    }
     win::DoEvents();
 }
 

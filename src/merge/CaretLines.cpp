@@ -6,6 +6,7 @@
 #include "platform/automation/Resume.h"
 #include "platform/win/Events.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -59,11 +60,16 @@ void CleanCaretLines(int docMode, const QString& templateName)
             sel.Delete(word::wdCharacter, 1);
         });
     };
+    const auto contentEnd = [&] { return resume([&] { return doc.Content().End(); }).valueOr(0); };
+    // True when the document got shorter: a delete that fails, or leaves the text as it was,
+    // must not have the walk read the same line again for ever.
     const auto deleteLine = [&](long n) {
-        resume([&] {
-            selectLine(n);
-            doc.Selection().Delete(word::wdCharacter, 1);
-        });
+        const long before = contentEnd();
+        const bool done = resume([&] {
+                              selectLine(n);
+                              doc.Selection().Delete(word::wdCharacter, 1);
+                          }).ok();
+        return done && contentEnd() < before;
     };
 
     // A document without any caret has nothing to clean: spare the line walk, the costly part.
@@ -88,34 +94,45 @@ void CleanCaretLines(int docMode, const QString& templateName)
     long line = 1;
     long slack = 20;
     QString previous = CR;
+    QElapsedTimer sincePoll;
+    sincePoll.start();
     for (long pars = paragraphs(); line <= pars + slack; pars = paragraphs()) {
         if (host)
             host->setProgress(int(std::lround(double(line) / double(pars + slack) * 100.0)));
-        if (line % 20 == 0)
+        // Every 20 lines, and whenever a tenth of a second has passed: slow lines or lines read
+        // again after deletes must not freeze the window.
+        if (line % 20 == 0 || sincePoll.elapsed() >= 100) {
             win::DoEvents();
+            sincePoll.restart();
+        }
         if (app::state().run.StopRequested)
             break;
 
-        const auto read = resume([&] {
-            selectLine(line);
-            return doc.Selection().Text();
-        });
-        const QString text = read.value();
+        const QString read = resume([&] {
+                                 selectLine(line);
+                                 return doc.Selection().Text();
+                             }).value();
+        // The document's last line is read without the paragraph mark it ends with.
+        const bool lastLine = !read.isEmpty() && !read.endsWith(QLatin1Char('\r')) && !read.endsWith(QChar(7))
+                              && resume([&] { return doc.Selection().End() >= doc.Content().End() - 1; }).valueOr(false);
+        const QString text = lastLine ? read + CR : read;
 
         if (emptyValueLine(text)) {
             if (docMode != 0 && visibleAfterCaret(text)) {
                 removeCaret(line);
                 previous = text.mid(1);
-            } else {
-                deleteLine(line);
+            } else if (deleteLine(line)) {
                 --line;
                 ++slack;
+            } else {
+                previous = text;
             }
         } else if (text == QStringLiteral("^\r")) {
             if (previous == CR || previous == QStringLiteral("^\r")) {
-                deleteLine(line);
-                --line;
-                ++slack;
+                if (deleteLine(line)) {
+                    --line;
+                    ++slack;
+                }
             } else {
                 removeCaret(line);
                 previous = CR;

@@ -70,8 +70,8 @@ int labelRowSetting(const RunLocals& r)
 {
     bool ok = false;
     const double v = r.host ? r.host->labelRow().trimmed().toDouble(&ok) : 0;
-    const int row = ok ? int(v) : 0;
-    return row < 1 || row > 9 ? 1 : row;
+    // Compared before the cut to a whole number, which a big typed number would overflow.
+    return !ok || v < 1 || v >= 10 ? 1 : int(v);
 }
 
 bool selectLabelCell(int row, int column)
@@ -131,7 +131,7 @@ bool CreateRunDocument(RunLocals& r)
     return true;
 }
 
-void CloseRunDocument(RunLocals& r)
+bool CloseRunDocument(RunLocals& r)
 {
     PrintRunState& run = printRun();
     if (r.host && r.host->saveDocs()) {
@@ -143,7 +143,7 @@ void CloseRunDocument(RunLocals& r)
                 run.ExcelDoc->SaveAs(r.savePath + QStringLiteral(".xlsx"));
         });
     }
-    resume([] { PrintDocument(); });
+    const bool printed = resume([] { PrintDocument(); }).ok();
     resume([&] {
         if (run.IsWord)
             run.WordDoc.Close(false);
@@ -152,6 +152,11 @@ void CloseRunDocument(RunLocals& r)
     });
     run.WordDoc = word::Document();
     run.ExcelDoc.reset();
+    if (printed) {
+        r.doneRows += r.pendingRows;
+        r.pendingRows.clear();
+    }
+    return printed;
 }
 
 bool LayoutSetup(RunLocals& r)

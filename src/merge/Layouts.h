@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVector>
 
 namespace qm::merge {
 
@@ -26,6 +27,12 @@ struct RunLocals {
     // Every document of a run comes from the same template: its text is read once.
     bool memoTextRead = false;
     QString memoText;
+    // Rows whose item is in the current document and rows whose document reached the user
+    // (printed, or left open for them).
+    QVector<int> pendingRows;
+    QVector<int> doneRows;
+    // Set when the run lost its office: what to tell the user.
+    QString officeProblem;
 };
 
 // The name a document of the run is saved under (no extension): the Documents folder,
@@ -36,8 +43,9 @@ QString SavePath(const QString& templateName, int rowIndex);
 // shown) when the office cannot open the template.
 bool CreateRunDocument(RunLocals& r);
 
-// Saves (with SaveDocs), prints and closes the run's current document.
-void CloseRunDocument(RunLocals& r);
+// Saves (with SaveDocs), prints and closes the run's current document; true when it printed, and
+// its rows count as done.
+bool CloseRunDocument(RunLocals& r);
 
 // Prepares a new document for its layout. False when the set-up failed: its message has been
 // shown and a stop requested.

@@ -3,6 +3,7 @@
 #include "app/SharedState.h"
 #include "merge/PrintRunHost.h"
 #include "merge/PrintRunState.h"
+#include "merge/RunPause.h"
 #include "platform/automation/CreateObject.h"
 #include "platform/automation/Resume.h"
 #include "platform/spooler/Spooler.h"
@@ -261,13 +262,8 @@ void PrintAttachments(const QString& file, bool printNow)
 
     {
         const PrintRunHost* host = activeRunHost();
-        const QString ms = host ? host->pauseMs().trimmed() : QString();
-        bool numeric = false;
-        const double value = (QStringLiteral("0") + ms).toDouble(&numeric);
-        if (!ms.isEmpty() && numeric) {
-            win::Sleep(int(value));
-            win::DoEvents();
-        }
+        if (const int ms = AttachmentPauseMs(host ? host->pauseMs() : QString()); ms > 0)
+            PauseUnlessStopped(ms);
     }
     run.clearPending();
 }

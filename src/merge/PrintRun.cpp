@@ -19,6 +19,7 @@
 
 #include <QVector>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qm::merge {
@@ -28,6 +29,8 @@ using automation::resume;
 namespace {
 
 PrintRunHost* g_host = nullptr;
+
+constexpr int MaxLabelCopies = 9999;
 
 bool isPrint(const RunLocals& r) { return r.mode == app::PrintMode::Print; }
 
@@ -65,43 +68,72 @@ bool hasApp()
     return run.IsWord ? bool(run.WordApp) : bool(run.ExcelApp);
 }
 
-// A new instance of the run's application; a message when the office cannot be started.
-bool startInstance()
+// A new instance of the run's application; the error when the office cannot be started.
+automation::Outcome<void> startInstance()
 {
     PrintRunState& run = printRun();
-    const auto made = resume([&] {
+    return resume([&] {
         if (run.IsWord)
             run.WordApp = word::Application::from(automation::CreateObject(QStringLiteral("Word.Application")));
         else
             run.ExcelApp = excel::Application::from(automation::CreateObject(QStringLiteral("Excel.Application")));
     });
-    if (made.failed()) {
-        win::MsgBox(QStringLiteral("The office suite could not be started; nothing was printed.\r\n")
-                        + made.description(),
-                    win::vb::OKOnly, win::appTitle());
-        return false;
-    }
-    return true;
 }
 
 // Lets the user keep the instance with its documents; our references go.
-void leaveInstanceOpen()
+void leaveInstanceOpen(RunLocals& r)
 {
     PrintRunState& run = printRun();
     if (run.WordApp) {
         resume([&] { run.WordApp->NormalTemplate().Saved = true; });
         resume([&] { run.WordApp->instance()->setUserOwned(true); });
-        instancesLeftOpen().append(run.WordApp);
+        instancesLeftOpen().append(run.WordApp.shared());
     }
     if (run.ExcelApp) {
         resume([&] { run.ExcelApp->instance()->setUserOwned(true); });
-        instancesLeftOpen().append(run.ExcelApp);
+        instancesLeftOpen().append(run.ExcelApp.shared());
     }
     run.WordDoc = word::Document();
     run.ExcelDoc.reset();
     run.WordApp.reset();
     run.ExcelApp.reset();
+    r.doneRows += r.pendingRows;
+    r.pendingRows.clear();
 }
+
+// What the user reads for a row: the item's subject, else its row key.
+QString rowLabel(const RunLocals& r, int row)
+{
+    const QString key = r.host->rowKey(row);
+    const automation::Variant item = app::state().items.item(key.mid(1).toInt());
+    const QString subject =
+        resume([&] { return item.get(QStringLiteral("Subject")).toString().simplified(); }).valueOr(QString());
+    return subject.isEmpty() ? key : subject;
+}
+
+// After the office was lost: which items reached the user and which did not.
+void reportLostOffice(const RunLocals& r, const QVector<bool>& selectedAtStart)
+{
+    const bool print = r.mode == app::PrintMode::Print;
+    QStringList done, notDone;
+    for (int i = 1; i < selectedAtStart.size(); ++i) {
+        if (!selectedAtStart[i])
+            continue;
+        (r.doneRows.contains(i) ? done : notDone) << rowLabel(r, i);
+    }
+    const QString none = QStringLiteral("(none)");
+    const QString crlf = QStringLiteral("\r\n");
+    QString text = r.officeProblem + crlf + crlf + (print ? QStringLiteral("Printed: ") : QStringLiteral("Shown: "))
+                   + (done.isEmpty() ? none : done.join(QStringLiteral("; "))) + crlf
+                   + (print ? QStringLiteral("Not printed: ") : QStringLiteral("Not shown: "))
+                   + (notDone.isEmpty() ? none : notDone.join(QStringLiteral("; ")));
+    if (!notDone.isEmpty())
+        text += crlf + crlf + (print ? QStringLiteral("The rows not printed stay selected.")
+                                     : QStringLiteral("The rows not shown stay selected."));
+    win::MsgBox(text, win::vb::OKOnly | win::vb::Exclamation, win::appTitle());
+}
+
+const QString OfficeEnded = QStringLiteral("The office suite ended during the run.");
 
 void activateDocument()
 {
@@ -136,12 +168,15 @@ bool askToContinue(RunLocals& r, int made)
     if (win::MsgBox(text, win::vb::YesNo | win::vb::Information, win::appTitle()) == win::vb::No)
         return false;
 
-    leaveInstanceOpen();
+    leaveInstanceOpen(r);
     win::DoEvents();
     win::Sleep(100);
     win::DoEvents();
-    if (!startInstance())
+    const auto restarted = startInstance();
+    if (restarted.failed()) {
+        r.officeProblem = QStringLiteral("The office suite could not be started again:\r\n") + restarted.description();
         return false;
+    }
     win::DoEvents();
     if (wasHidden)
         setVisible(false); // the screen stays unfrozen, as at the start of the run
@@ -178,7 +213,8 @@ int labelCopies(const RunLocals& r)
 {
     bool ok = false;
     const double v = r.host->labelCopies().trimmed().toDouble(&ok);
-    return ok ? int(v) : 0;
+    // As many as the copies box offers at most; a bigger typed number would overflow.
+    return ok ? int(std::clamp(v, 0.0, double(MaxLabelCopies))) : 0;
 }
 
 void printSeparatorPage()
@@ -245,7 +281,12 @@ void PrintSelectedItems(PrintRunHost& host, int& mode)
     win::DoEvents();
 
     run.IsWord = !IsExcelTemplate(r.templateName);
-    bool started = startInstance();
+    const auto made = startInstance();
+    bool started = made.ok();
+    if (!started)
+        win::MsgBox(QStringLiteral("The office suite could not be started; nothing was printed.\r\n")
+                        + made.description(),
+                    win::vb::OKOnly, win::appTitle());
     win::DoEvents();
 
     // Without a printer the documents would be lost: they stay open instead.
@@ -268,6 +309,10 @@ void PrintSelectedItems(PrintRunHost& host, int& mode)
         win::DoEvents();
         if (shared.run.StopRequested)
             break;
+        if (!OfficeAlive()) {
+            r.officeProblem = OfficeEnded;
+            break;
+        }
         host.setProgress(int(std::lround(double(row) / double(rowCount) * 100.0)));
         host.setProgressVisible(true);
         if (!host.rowSelected(row))
@@ -289,8 +334,11 @@ void PrintSelectedItems(PrintRunHost& host, int& mode)
                 if (!askToContinue(r, itemCount - 1))
                     break;
             }
-            if (!CreateRunDocument(r))
+            if (!CreateRunDocument(r)) {
+                if (!OfficeAlive())
+                    r.officeProblem = OfficeEnded;
                 break;
+            }
             r.savePath = SavePath(r.templateName, row);
             layout.TableMode = false;
             layout.ReportMode = false;
@@ -307,6 +355,12 @@ void PrintSelectedItems(PrintRunHost& host, int& mode)
         bool lostDocument = false;
         const int copies = NameKeyword(r.templateName, QStringLiteral("Label")) ? labelCopies(r) : 1;
         for (r.copyNumber = 1;; ++r.copyNumber) {
+            // Each label copy is a pass of its own: the window stays live and Cancel ends the copies.
+            if (r.copyNumber > 1) {
+                win::DoEvents();
+                if (shared.run.StopRequested)
+                    break;
+            }
             activateDocument();
             if (!run.IsWord)
                 if (auto& f = printDispatch().excel.ExcelCopyBlock)
@@ -342,6 +396,7 @@ void PrintSelectedItems(PrintRunHost& host, int& mode)
             CleanCaretLines(r.docMode, r.templateName);
         if (layout.TableMode)
             TrimCellEndings();
+        r.pendingRows.append(row);
         if (isPrint(r) && r.docMode == 0) {
             CloseRunDocument(r);
             win::DoEvents();
@@ -350,11 +405,16 @@ void PrintSelectedItems(PrintRunHost& host, int& mode)
                 printSeparatorPage();
         }
         host.setRowSelected(row, false);
+        if (!OfficeAlive()) {
+            r.officeProblem = OfficeEnded;
+            break;
+        }
     }
 
-    // End of the run.
+    // End of the run. Without its office only the references are left to drop.
     const bool stopped = shared.run.StopRequested;
-    if (started) {
+    const bool officeLost = !r.officeProblem.isEmpty();
+    if (started && !officeLost) {
         if (run.IsWord) {
             if (layout.ReportMode)
                 CleanCaretLines(r.docMode, r.templateName);
@@ -383,6 +443,8 @@ void PrintSelectedItems(PrintRunHost& host, int& mode)
                 win::DoEvents();
                 PrintAttachments(QString(), true);
             }
+            if (!OfficeAlive() && !r.pendingRows.isEmpty())
+                r.officeProblem = OfficeEnded;
             if (hasApp()) {
                 if (!appVisible()) {
                     resume([&] {
@@ -404,13 +466,19 @@ void PrintSelectedItems(PrintRunHost& host, int& mode)
             }
         }
         if (leaveOpen && hasApp())
-            leaveInstanceOpen();
+            leaveInstanceOpen(r);
     }
 
-    if (!stopped)
+    if (!r.officeProblem.isEmpty()) {
+        // Only what did not reach the user stays selected, to be printed again.
+        for (int i = 1; i <= rowCount; ++i)
+            host.setRowSelected(i, selectedAtStart[i] && !r.doneRows.contains(i));
+        reportLostOffice(r, selectedAtStart);
+    } else if (!stopped) {
         for (int i = 1; i <= rowCount; ++i)
             if (selectedAtStart[i])
                 host.setRowSelected(i, true);
+    }
 
     run.WordDoc = word::Document();
     run.ExcelDoc.reset();

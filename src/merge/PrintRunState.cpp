@@ -1,5 +1,7 @@
 #include "merge/PrintRunState.h"
 
+#include "platform/automation/Resume.h"
+
 namespace qm::merge {
 
 namespace {
@@ -13,5 +15,15 @@ MergeState& instance()
 MergeState& mergeState() { return instance(); }
 
 void resetMergeState() { instance() = MergeState{}; }
+
+bool OfficeAlive()
+{
+    const PrintRunState& run = printRun();
+    return automation::resume([&] {
+               const office::InstancePtr inst = run.IsWord ? run.WordApp->instance() : run.ExcelApp->instance();
+               return inst && inst->alive();
+           })
+        .valueOr(false);
+}
 
 } // namespace qm::merge

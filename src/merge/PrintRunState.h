@@ -3,6 +3,7 @@
 // The records of one print run, shared by the run, the layouts, the fillers and the item printers.
 // One instance each for the whole process, read and written through mergeState().
 
+#include "platform/automation/Ref.h"
 #include "platform/automation/Variant.h"
 #include "platform/office/excel/Excel.h"
 #include "platform/office/word/Word.h"
@@ -22,9 +23,10 @@ namespace excel = office::excel;
 
 struct PrintRunState {
     bool IsWord = true;
-    // OfficeApp: the run's own new instance; exactly one of the two is set during a run.
-    std::shared_ptr<word::Application> WordApp;
-    std::shared_ptr<excel::Application> ExcelApp;
+    // OfficeApp: the run's own new instance; exactly one of the two is set during a run. A call
+    // through an empty one raises 91.
+    automation::Ref<word::Application> WordApp;
+    automation::Ref<excel::Application> ExcelApp;
     // OfficeDoc: the current document (Word run) or workbook (Excel run); empty between documents.
     word::Document WordDoc;
     std::optional<excel::Workbook> ExcelDoc;
@@ -124,7 +126,7 @@ struct ExcelBlockState {
     long XlUsedCols = 0;
     long XlHiddenCols = 0;
     // The auxiliary Word instance for bodies in a sheet.
-    std::shared_ptr<word::Application> XlWordApp;
+    automation::Ref<word::Application> XlWordApp;
 };
 
 struct MergeState {
@@ -142,5 +144,8 @@ inline DocLayout& docLayout() { return mergeState().layout; }
 inline ExcelBlockState& excelBlock() { return mergeState().excel; }
 // Back to a fresh state; for tests.
 void resetMergeState();
+
+// Whether the run's office process still runs; false without one.
+bool OfficeAlive();
 
 } // namespace qm::merge

@@ -232,8 +232,11 @@ QByteArray Variant::toBytes() const
 
 ObjectPtr Variant::toObject() const
 {
-    if (auto p = std::get_if<ObjectPtr>(&v_))
+    if (auto p = std::get_if<ObjectPtr>(&v_)) {
+        if (!*p)
+            raiseObjectNotSet();
         return *p;
+    }
     mismatch();
 }
 

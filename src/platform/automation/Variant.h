@@ -98,7 +98,7 @@ public:
     bool toBool() const;                 // CBool
     QDateTime toDate() const;            // CDate
     QByteArray toBytes() const;
-    ObjectPtr toObject() const;          // raises 13 for a non-object, returns null for Nothing
+    ObjectPtr toObject() const;          // raises 13 for a non-object, 91 for Nothing; never null
     QList<Variant> toArray() const;
 
     // VB TypeName: "String", "Date", "Long", ..., the object's own name, or "Nothing".

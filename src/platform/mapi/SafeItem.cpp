@@ -16,7 +16,7 @@ SafeItem::SafeItem(QString typeName) : typeName_(std::move(typeName)) {}
 
 ObjectPtr SafeItem::target(const QString& member) const
 {
-    ObjectPtr o = item_.isObject() ? item_.toObject() : ObjectPtr{};
+    ObjectPtr o = item_.isObject() && !item_.isNothing() ? item_.toObject() : ObjectPtr{};
     if (!o)
         raiseObjectNotSet(member);
     return o;

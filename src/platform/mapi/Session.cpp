@@ -288,7 +288,9 @@ void RdoSession::set(const QString& member, const Variant& value, const Args& ar
     if (member.compare(QLatin1String("MAPIOBJECT"), Qt::CaseInsensitive) != 0)
         raiseNoSuchMember(typeName(), member);
     // Only the profile's own session handle connects us; anything else is refused.
-    auto handle = value.isObject() ? std::dynamic_pointer_cast<outlook::SessionHandle>(value.toObject()) : nullptr;
+    auto handle = value.isObject() && !value.isNothing()
+                      ? std::dynamic_pointer_cast<outlook::SessionHandle>(value.toObject())
+                      : nullptr;
     if (!handle || !handle->store())
         raise(err::Generic, QStringLiteral("The value is not a MAPI session object"), typeName());
     mapiObject_ = value;

@@ -37,10 +37,14 @@ TEST_F(LibraryTest, RowsAreReadThroughTheWrappersAndTheLabelNamesTheUser)
     EXPECT_EQ(app::state().items.item(1).typeName(), QStringLiteral("AppointmentItem"));
     EXPECT_EQ(s.SafeAppointment.typeName(), QStringLiteral("SafeAppointmentItem"));
 
-    // The PIM program closing its last window: the library is cleaned up, the wrappers stay.
+    // The PIM program closing its last window: the library is cleaned up, the wrappers stay. The
+    // clean-up reaches a session still held elsewhere, which lets go of the profile too.
+    const automation::Variant held = s.RdoSession;
+    ASSERT_TRUE(held.get(QStringLiteral("LoggedOn")).toBool());
     outlook::drive::close(activeExplorer());
     EXPECT_FALSE(s.RdoActive);
     EXPECT_TRUE(s.RdoSession.isNothing());
+    EXPECT_FALSE(held.get(QStringLiteral("LoggedOn")).toBool());
     EXPECT_EQ(s.SafeAppointment.typeName(), QStringLiteral("SafeAppointmentItem"));
 }
 

@@ -7,6 +7,7 @@
 #include "app/Startup.h"
 #include "platform/automation/CreateObject.h"
 
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QSysInfo>
@@ -59,6 +60,26 @@ TEST(AttachLadder, TriesEveryVersionInOrderThenTheClass)
     expected << app::outlookClassId() + QLatin1Char('@');
     EXPECT_TRUE(app::AttachOutlook().isNothing());
     EXPECT_EQ(ladder.requests, expected);
+}
+
+TEST(AttachLadder, PausesATenthOfASecondBeforeEachVersionTried)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> at;
+    LadderRecorder ladder([&](const CreateRequest& r) -> automation::ObjectPtr {
+        at << clock.elapsed();
+        return fail(r);
+    });
+    app::AttachOutlook();
+    // Requests: plain; 15 on this machine; 14 to 9 twice each; the class. A pass begins with its
+    // first request, after the pause.
+    ASSERT_EQ(ladder.requests.size(), 15);
+    QList<int> passStarts{1};
+    for (int i = 2; i <= 12; i += 2)
+        passStarts << i;
+    for (int i : passStarts)
+        EXPECT_GE(at[i] - at[i - 1], 95) << ladder.requests[i].toStdString();
 }
 
 TEST(AttachLadder, StopsAtTheFirstAttemptThatYieldsTheApplication)
@@ -147,6 +168,7 @@ TEST_F(WindowTest, CloseDecision)
         auto w = windowWithPaths();
         app::LoadLanguage();
         w->MSEC->setText(QStringLiteral("250"));
+        app::setCheckValue(w->Separator, 1);
         QFile::remove(userIni());
         w->SIGNATUR->setText(QStringLiteral("logo.gif"));
         app::state().run = app::RunControl{c.stop, c.busy, c.monitorBusy};
@@ -164,6 +186,7 @@ TEST_F(WindowTest, CloseDecision)
         if (c.shutdown) {
             EXPECT_EQ(userValue(QStringLiteral("Attachments"), QStringLiteral("Wait")), QStringLiteral("250"));
             EXPECT_EQ(userValue(QStringLiteral("Attachments"), QStringLiteral("First")), QStringLiteral("0"));
+            EXPECT_EQ(userValue(QStringLiteral("Attachments"), QStringLiteral("Separator")), QStringLiteral("1"));
         }
         app::state().run = app::RunControl{};
     }

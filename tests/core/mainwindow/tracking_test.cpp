@@ -125,6 +125,31 @@ TEST_F(TrackingTest, ClosingTheLastWindowLetsGoOfThePimProgram)
     EXPECT_FALSE(window->Ok->isEnabled());
 }
 
+TEST_F(TrackingTest, ClosingAnInspectorWhileAnExplorerIsOpenKeepsThePimProgram)
+{
+    const auto inspector = pim()->openInspector(items("Calendar", {"Review"}).first());
+    ASSERT_TRUE(window->tracker().I(0).is(Variant(automation::ObjectPtr(inspector))));
+    close(inspector);
+    EXPECT_TRUE(window->tracker().attached());
+    EXPECT_FALSE(app::state().session.OutlookApp.isNothing());
+    // Still followed: a selection in the explorer becomes the context.
+    select("Calendar", {"Standup"});
+    EXPECT_EQ(context().CurClass, 26);
+}
+
+TEST_F(TrackingTest, TheInspectorAlreadyInTheFirstSlotTakesNoSecondOne)
+{
+    const auto inspector = pim()->openInspector(items("Inbox", {"Hello"}).first());
+    const Variant first = window->tracker().I(0);
+    ASSERT_TRUE(first.is(Variant(automation::ObjectPtr(inspector))));
+    // Announced once more as new (the start-up's active inspector is announced so).
+    window->tracker().PrintInspectors_NewInspector(first);
+    EXPECT_FALSE(window->tracker().I(1).isObject() && !window->tracker().I(1).isNothing());
+    // Another inspector gets the next slot.
+    const auto second = pim()->openInspector(items("Calendar", {"Review"}).first());
+    EXPECT_TRUE(window->tracker().I(1).is(Variant(automation::ObjectPtr(second))));
+}
+
 TEST_F(TrackingTest, ClosingTheWindowLetsGoOfThePimProgramWhoseWindowsStay)
 {
     select("Calendar", {"Standup"});

@@ -343,3 +343,41 @@ TEST_F(FillersTest, HtmlWithScriptsHugePicturesAndBrokenMarkupStillPrints)
     EXPECT_TRUE(text.contains(QStringLiteral("Intro text"))) << visible(text).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("End"))) << visible(text).toStdString();
 }
+
+namespace {
+
+// A store item whose collections answer Nothing, as a broken or half-read item may.
+class HollowItem : public automation::Object {
+public:
+    QString typeName() const override { return QStringLiteral("MailItem"); }
+    Variant get(const QString& member, const automation::Args& args = {}) override
+    {
+        const QString m = member.toLower();
+        if (m == QLatin1String("class"))
+            return 43;
+        if (m == QLatin1String("subject"))
+            return QStringLiteral("Hollow");
+        if (m == QLatin1String("attachments") || m == QLatin1String("itemproperties") || m == QLatin1String("recipients"))
+            return Variant::nothing();
+        return automation::Object::get(member, args);
+    }
+};
+
+} // namespace
+
+TEST_F(FillersTest, CollectionsThatAreNothingArePassedOver)
+{
+    store.open(false);
+    app::state().items.ItemList = {Variant(std::make_shared<HollowItem>())};
+    app::state().items.ListClass = 43;
+    newDocument(makeTemplate(app::state().settings.TemplateDir + QStringLiteral("MHollow.dotx"),
+                             paragraphs({QStringLiteral("[#Attachments|#AttachmentsCount|#To|#Subject]")})));
+    const Variant item = app::state().items.item(1);
+    merge::FillAttachments(0, item, QDateTime(QDate(2026, 12, 18), QTime(9, 0)), QString());
+    merge::FillRecipients(item);
+    merge::FillItemProperties(1);
+    const QString text = finishedText();
+    EXPECT_TRUE(text.startsWith(QLatin1Char('['))) << visible(text).toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("#Attachments"))) << visible(text).toStdString();
+    EXPECT_EQ(merge::printRun().pendingCount(), 0);
+}

@@ -58,10 +58,13 @@ TEST_F(PrintRunTest, WholeWordPlaceholdersKeepBackslashesAndLeaveLongerNamesAlon
     FakeHost host;
     makeTemplate(QStringLiteral("MWords.dotx"),
                  rtfParagraphs({QStringLiteral("A #Subject B #SubjectLine C"), QStringLiteral("D #subject E"),
-                                QStringLiteral("Path #Body")}));
+                                QStringLiteral("Path #Body"), QStringLiteral("Q7Q")}));
     setUpMailList(host, {QStringLiteral("S1")}, {QStringLiteral("C:\\Users\\me\\file.txt")});
     registerTestMailPrinter([](int) {
-        // The template has "#subject" in lower case only on one line; the test is case-sensitive.
+        // "#Missing" reaches the document only now: the template does not have it, so the template
+        // test keeps the search from replacing it (the leftover clean-up removes it later).
+        merge::ReplaceText(QStringLiteral("Q7Q"), QStringLiteral("#Missing"), false, false, true);
+        ASSERT_TRUE(merge::printRun().WordDoc.Content().Text().contains(QLatin1String("#Missing")));
         merge::ReplaceText(QStringLiteral("#<Missing>"), QStringLiteral("never"), true, true, true);
     });
     host.templ = QStringLiteral("MWords.dotx");

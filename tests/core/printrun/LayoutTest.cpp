@@ -19,11 +19,13 @@ namespace {
 QByteArray tableRtf()
 {
     const QByteArray all = "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+    // Cell paddings of their own: 0.1 inch left and right, 0.05 inch top and bottom.
+    const QByteArray pad = "\\trpaddl144\\trpaddr144\\trpaddt72\\trpaddb72\\trpaddfl3\\trpaddfr3\\trpaddft3\\trpaddfb3";
     QByteArray b = "\\pard Table heading #Folder\\par\n";
-    b += "\\trowd\\trgaph108" + all + "\\cellx3000" + all + "\\cellx6000\\pard\\intbl Subject\\cell Body\\cell\\row\n";
-    b += "\\trowd\\trgaph108" + all + "\\clcbpat3\\cellx3000" + all + "\\clcbpat3\\cellx6000"
+    b += "\\trowd\\trgaph108" + pad + all + "\\cellx3000" + all + "\\cellx6000\\pard\\intbl Subject\\cell Body\\cell\\row\n";
+    b += "\\trowd\\trgaph108" + pad + all + "\\clcbpat3\\cellx3000" + all + "\\clcbpat3\\cellx6000"
          "\\pard\\intbl #Subject\\cell #Body\\cell\\row\n";
-    b += "\\trowd\\trgaph108\\clbrdrl\\brdrdb\\brdrw30\\cellx3000\\cellx6000"
+    b += "\\trowd\\trgaph108" + pad + "\\clbrdrl\\brdrdb\\brdrw30\\cellx3000\\cellx6000"
          "\\pard\\intbl more #Subject\\cell\\pard\\intbl x\\par\\cell\\row\n";
     b += "\\pard After the table\\par\n";
     return b;
@@ -42,7 +44,16 @@ TEST_F(PrintRunTest, TableRunRepeatsTwoRowBlockWithItsFormattingAndTrimsCells)
     makeTemplate(QStringLiteral("MTable.dotx"), tableRtf());
     setUpMailList(host, {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")},
                   {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
-    registerTestMailPrinter();
+    // An item that leaves the table with other paddings: the end of the run puts the template's back.
+    registerTestMailPrinter([](int listIndex) {
+        if (listIndex != 3)
+            return;
+        word::Table t = merge::printRun().WordDoc.Tables()(1);
+        t.setLeftPadding(1);
+        t.setRightPadding(2);
+        t.setTopPadding(3);
+        t.setBottomPadding(4);
+    });
     host.templ = QStringLiteral("MTable.dotx");
     int mode = app::PrintMode::Show;
     merge::PrintSelectedItems(host, mode);
@@ -87,8 +98,14 @@ TEST_F(PrintRunTest, TableRunRepeatsTwoRowBlockWithItsFormattingAndTrimsCells)
     EXPECT_EQ(t.Rows()(5).Cells()(1).Borders(word::wdBorderLeft).LineStyle(), word::wdLineStyleDouble);
     // The last row's cell that ended in an empty paragraph lost it.
     EXPECT_FALSE(cellText(7, 2).endsWith(QStringLiteral("\r\r\x07")));
+    EXPECT_NEAR(tf.leftPadding(), 7.2, 0.2);
+    EXPECT_NEAR(tf.rightPadding(), 7.2, 0.2);
+    EXPECT_NEAR(tf.topPadding(), 3.6, 0.2);
+    EXPECT_NEAR(tf.bottomPadding(), 3.6, 0.2);
     EXPECT_DOUBLE_EQ(t.LeftPadding(), tf.leftPadding());
+    EXPECT_DOUBLE_EQ(t.RightPadding(), tf.rightPadding());
     EXPECT_DOUBLE_EQ(t.TopPadding(), tf.topPadding());
+    EXPECT_DOUBLE_EQ(t.BottomPadding(), tf.bottomPadding());
 }
 
 TEST_F(PrintRunTest, ReportRunPutsLinesInItemOrderAboveTheTextBelow)

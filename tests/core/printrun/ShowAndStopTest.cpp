@@ -30,12 +30,11 @@ TEST_F(PrintRunTest, ShowModeAsksBeforeEleventhAndTwentyFirstDocumentAndNoEndsTh
     merge::PrintSelectedItems(host, mode);
 
     ASSERT_EQ(boxes.count(), 2);
-    QString expected = app::LangText(QStringLiteral("S65")) + QStringLiteral("\r\n\r\n") + app::LangText(QStringLiteral("S66"));
-    expected.replace(QLatin1Char('#'), QStringLiteral("10"));
-    EXPECT_TRUE(expected.contains(QLatin1String("10")));
-    EXPECT_EQ(boxes.boxes()[0].prompt, expected)
+    // The texts of S65 and S66 (German without a language file), the count of documents made.
+    EXPECT_EQ(boxes.boxes()[0].prompt, QStringLiteral("Mehr als 10 Elemente zu ZEIGEN!\r\n\r\nWirklich weiterfahren?"))
         << boxes.boxes()[0].prompt.toStdString();
-    EXPECT_TRUE(boxes.boxes()[1].prompt.contains(QLatin1String("20")));
+    EXPECT_EQ(boxes.boxes()[1].prompt, QStringLiteral("Mehr als 20 Elemente zu ZEIGEN!\r\n\r\nWirklich weiterfahren?"))
+        << boxes.boxes()[1].prompt.toStdString();
     EXPECT_EQ(boxes.boxes()[0].buttons, win::vb::YesNo | win::vb::Information);
     EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("Quillmar"));
     EXPECT_GE(win::beepCount(), 2);

@@ -1,6 +1,7 @@
 #include "platform/automation/CreateObject.h"
 #include "platform/automation/Locale.h"
 #include "platform/automation/Object.h"
+#include "platform/automation/Ref.h"
 #include "platform/automation/Resume.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,15 @@ TEST(Object, LateBoundMembersAndFailures)
     EXPECT_TRUE(missing.value().isEmpty());
     EXPECT_EQ(resume([] { return Variant::nothing().get("Count"); }).number(), err::ObjectNotSet);
     EXPECT_EQ(resume([] { return Variant(5).get("Count"); }).number(), 424);
+    // An object variable that holds Nothing gives no pointer to call through: 91, as a call would.
+    const auto none = resume([] { return Variant::nothing().toObject()->enumerate(); });
+    EXPECT_EQ(none.number(), err::ObjectNotSet);
+    EXPECT_TRUE(none.value().isEmpty());
+    EXPECT_EQ(resume([] { return Variant(5).toObject(); }).number(), err::TypeMismatch);
+    EXPECT_EQ(c.toObject()->typeName(), "Counter");
+    // A typed object variable that is empty raises the same.
+    Ref<Counter> empty;
+    EXPECT_EQ(resume([&] { return empty->typeName(); }).number(), err::ObjectNotSet);
 
     // Only automation errors are carried past; anything else is a bug and must surface.
     EXPECT_THROW(resume([]() -> int { throw std::logic_error("bug"); }), std::logic_error);

@@ -1,0 +1,153 @@
+// The bounds of a run's loops and waits: the caret-line walk up to the document's last line,
+// label copies that a stop ends, and the pause after attachments.
+
+#include "RunFixture.h"
+
+#include "app/SharedState.h"
+#include "merge/PrintOutput.h"
+#include "merge/PrintRun.h"
+#include "merge/PrintRunState.h"
+#include "merge/RunPause.h"
+#include "platform/office/word/Word.h"
+#include "platform/spooler/Spooler.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+using namespace qm;
+using namespace qm::test;
+namespace word = qm::office::word;
+
+namespace {
+
+// Ends the test program when a call does not return in time: a hang must fail, not stall the suite.
+class Deadline {
+public:
+    Deadline(int seconds, const char* what)
+        : thread_([this, seconds, what] {
+              for (int i = 0; i < seconds * 10 && !done_; ++i)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              if (!done_) {
+                  std::fprintf(stderr, "FAILED: %s did not end within %d s\n", what, seconds);
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~Deadline()
+    {
+        done_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST_F(PrintRunTest, EmptyCaretLineThatEndsTheDocumentGoesWithItsLabel)
+{
+    FakeHost host;
+    makePlainTemplate(QStringLiteral("MCaretEnd.dotx"),
+                      {QStringLiteral("Title #Subject"), QStringLiteral("^Name:\t#Subject"), QStringLiteral("^Last:\t#Last")});
+    setUpMailList(host, {QStringLiteral("Alpha")});
+    registerTestMailPrinter();
+    host.templ = QStringLiteral("MCaretEnd.dotx");
+    int mode = app::PrintMode::Show;
+    {
+        Deadline d(120, "the caret-line walk");
+        merge::PrintSelectedItems(host, mode);
+    }
+    ASSERT_EQ(merge::instancesLeftOpen().size(), 1);
+    QString text = documentText(0, 1);
+    const std::string shown = QString(text).replace(QLatin1Char('\r'), QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(text.startsWith(QLatin1String("Title Alpha\rName:\tAlpha\r"))) << shown;
+    EXPECT_FALSE(text.contains(QLatin1String("Last"))) << shown;
+    EXPECT_FALSE(text.contains(QLatin1Char('^'))) << shown;
+}
+
+TEST_F(PrintRunTest, LabelCopiesEndAtAStopAndAHugeCountIsTheBoxsMost)
+{
+    FakeHost host;
+    QByteArray b = "\\pard Labels\\par\n";
+    for (int r = 1; r <= 3; ++r) {
+        b += "\\trowd\\cellx2500\\cellx5000";
+        b += r == 1 ? "\\pard\\intbl <%#Subject%>\\cell\\cell\\row\n" : "\\pard\\intbl \\cell\\cell\\row\n";
+    }
+    makeTemplate(QStringLiteral("MLabelStop.dotx"), b);
+    setUpMailList(host, {QStringLiteral("A1"), QStringLiteral("B2")});
+    int filled = 0;
+    registerTestMailPrinter([&](int) {
+        if (++filled == 3)
+            app::state().run.StopRequested = true;
+    });
+    host.templ = QStringLiteral("MLabelStop.dotx");
+    host.copies = QStringLiteral("99999999999"); // more than a whole number holds
+    int mode = app::PrintMode::Show;
+    merge::PrintSelectedItems(host, mode);
+
+    EXPECT_EQ(filled, 3);
+    EXPECT_EQ(host.selection(), (QVector<bool>{false, true}));
+    ASSERT_EQ(merge::instancesLeftOpen().size(), 1);
+    const QString text = documentText(0, 1);
+    EXPECT_EQ(text.count(QLatin1String("A1")), 3) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("B2")));
+}
+
+TEST(AttachmentPause, IsTheTypedWholeNumberAtMostAMinute)
+{
+    const struct {
+        const char* text;
+        int ms;
+    } cases[] = {
+        {"", 0}, {"abc", 0}, {"-5", 0}, {"0", 0}, {" 250 ", 250}, {"2000", 2000}, {"1e3", 1000},
+        {"60000", 60000}, {"2000000000", merge::MaxAttachmentPauseMs}, {"99999999999999999999", merge::MaxAttachmentPauseMs},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(merge::AttachmentPauseMs(QString::fromLatin1(c.text)), c.ms) << c.text;
+    EXPECT_EQ(merge::MaxAttachmentPauseMs, 60000);
+}
+
+TEST_F(PrintRunTest, PauseAfterAttachmentsEndsWhenTheRunIsStopped)
+{
+    REQUIRE_CUPS();
+    FakeHost host;
+    host.msec = QStringLiteral("2000000000");
+    merge::printRun().IsWord = true;
+    merge::printRun().WordApp = word::Application::create();
+    merge::setActiveRunHost(&host);
+    const QString file = writeFile(QDir::homePath() + QStringLiteral("/att/pause-me.txt"), "pause\n");
+    merge::PrintAttachments(file, false);
+    const int before = lastJobId();
+    // Cancel is pressed once the attachment has reached the spooler, while the run pauses.
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        for (const auto& j : spooler::printJobs())
+            if (j.JobId > before && j.Document.contains(QLatin1String("pause-me")))
+                app::state().run.StopRequested = true;
+    });
+    cancel.start(100);
+    QElapsedTimer t;
+    t.start();
+    {
+        Deadline d(60, "the pause after the attachments");
+        merge::PrintAttachments(QString(), true);
+    }
+    EXPECT_TRUE(app::state().run.StopRequested);
+    EXPECT_LT(t.elapsed(), 30000);
+    EXPECT_EQ(merge::printRun().pendingCount(), 0);
+    merge::printRun().WordApp->Quit();
+    merge::printRun() = merge::PrintRunState{};
+    merge::setActiveRunHost(nullptr);
+    app::state().run.StopRequested = false;
+}
