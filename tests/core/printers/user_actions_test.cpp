@@ -2,6 +2,8 @@
 // list by a column header. The main window runs on the bundled sample store with the real mail
 // printer and the bundled Memo template, in show mode, so the documents stay open to be read.
 
+#include "SampleStart.h"
+
 #include "app/Form1.h"
 #include "app/SharedState.h"
 #include "merge/PrintDispatch.h"
@@ -38,21 +40,7 @@ class UserActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), QStringLiteral(QUILLMAR_DATA_DIR "/sample-store/."),
-                                                           storeCopy.path()}),
-                  0);
-        qputenv("QUILLMAR_STORE", storeCopy.path().toLocal8Bit());
-        qunsetenv("QUILLMAR_MAPI");
-        app::resetState();
-        merge::resetMergeState();
-        outlook::registerProgIds();
-        mapi::registerProgIds();
-        office::registerProgIds();
-        printers::RegisterMailPrinter();
-        const QString templates = home.dataHome() + QStringLiteral("/Quillmar/");
-        QDir().mkpath(templates);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLMAR_DATA_DIR "/templates/MMemo.dotx"), templates + QStringLiteral("MMemo.dotx")));
-
+        ASSERT_TRUE(test::prepareSampleStart(home, storeCopy.path()));
         window = std::make_unique<app::Form1>();
         window->Form_Load();
         window->show();
@@ -88,12 +76,7 @@ protected:
             automation::resume([&] { office::word::Application::from(o)->Quit(); });
         merge::instancesLeftOpen().clear();
         window.reset();
-        merge::itemPrinters().PrintMail = nullptr;
-        office::clipboard() = office::ClipContent{};
-        app::resetState();
-        merge::resetMergeState();
-        outlook::Application::shutdown();
-        qunsetenv("QUILLMAR_STORE");
+        test::endSampleStart();
     }
 
     // The subject column of the list, in display order.
