@@ -2,45 +2,30 @@
 // list by a column header. The main window runs on the bundled sample store with the real mail
 // printer and the bundled Memo template, in show mode, so the documents stay open to be read.
 
-#include "SampleStart.h"
+#include "RoadFixture.h"
 
-#include "app/Form1.h"
-#include "app/SharedState.h"
-#include "merge/PrintDispatch.h"
 #include "merge/PrintRun.h"
-#include "merge/PrintRunState.h"
 #include "platform/automation/Resume.h"
-#include "platform/mapi/Library.h"
-#include "platform/office/Instance.h"
-#include "platform/office/ProgIds.h"
 #include "platform/office/word/Word.h"
-#include "platform/outlook/Application.h"
-#include "platform/outlook/Windows.h"
-#include "platform/win/Events.h"
-#include "platform/win/MessageBox.h"
 #include "printers/MailPrinter.h"
-#include "support/TestEnv.h"
 
-#include <QDir>
-#include <QFile>
 #include <QHeaderView>
-#include <QListWidget>
-#include <QProcess>
-#include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
-#include <functional>
+#include <algorithm>
 
 using namespace qm;
 
 namespace {
 
-class UserActionsTest : public ::testing::Test {
+class UserActionsTest : public test::RoadTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(test::prepareSampleStart(home, storeCopy.path()));
+        RoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        printers::RegisterMailPrinter();
+        installTemplate(QStringLiteral("MMemo.dotx"));
         window = std::make_unique<app::Form1>();
         window->Form_Load();
         window->show();
@@ -76,7 +61,7 @@ protected:
             automation::resume([&] { office::word::Application::from(o)->Quit(); });
         merge::instancesLeftOpen().clear();
         window.reset();
-        test::endSampleStart();
+        RoadTest::TearDown();
     }
 
     // The subject column of the list, in display order.
@@ -105,9 +90,6 @@ protected:
     }
 
     static constexpr int SubjectColumn = 7;
-    test::TempHome home;
-    QTemporaryDir storeCopy;
-    win::MessageBoxScript boxes;
     std::unique_ptr<app::Form1> window;
     automation::ObjectPtr explorer;
     merge::ItemPrinterWithPath realPrinter;
