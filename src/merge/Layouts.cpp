@@ -143,7 +143,7 @@ bool CloseRunDocument(RunLocals& r)
                 run.ExcelDoc->SaveAs(r.savePath + QStringLiteral(".xlsx"));
         });
     }
-    const bool printed = resume([] { PrintDocument(); }).ok();
+    const bool printed = PrintDocumentReported();
     resume([&] {
         if (run.IsWord)
             run.WordDoc.Close(false);
