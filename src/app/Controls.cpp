@@ -180,6 +180,14 @@ void MonthView::setRange(const QDate& start, const QDate& end)
     updateCells();
 }
 
+bool MonthView::trySetRange(const QDate& start, const QDate& end)
+{
+    if (!start.isValid() || !end.isValid() || end < start || start.daysTo(end) + 1 > MaxSelCount)
+        return false;
+    setRange(start, end);
+    return true;
+}
+
 void MonthView::setValue(const QDate& day) { setRange(day, day); }
 
 void MonthView::onClicked(const QDate& date)

@@ -74,6 +74,10 @@ public:
     QDate SelStart() const { return selStart_; }
     QDate SelEnd() const { return selEnd_; }
     void setRange(const QDate& start, const QDate& end);
+    // Sets SelStart and SelEnd as given; refuses (false) a range that ends before it starts or
+    // spans more than MaxSelCount days.
+    bool trySetRange(const QDate& start, const QDate& end);
+    static constexpr int MaxSelCount = 3660;
     void setValue(const QDate& day); // one day selected and shown
     QString Tag;
 
