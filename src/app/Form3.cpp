@@ -12,8 +12,6 @@ namespace qm::app {
 
 using automation::resume;
 
-std::function<void(Form3&)> Form3::modalHook;
-
 namespace {
 template <class W>
 W* named(W* w, const char* name)
@@ -131,10 +129,6 @@ void Form3::reject()
 
 void Form3::showModal()
 {
-    if (modalHook) {
-        modalHook(*this);
-        return;
-    }
     // The buttons hide the dialog, which ends the modal loop.
     exec();
 }

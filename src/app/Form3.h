@@ -9,8 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <functional>
-
 namespace qm::app {
 
 class Form3 : public QDialog {
@@ -40,11 +38,8 @@ public:
     void Find_Click();
     void Cancel_Click();
 
-    // Shows the dialog modally; the hook, while set, stands in for the user (for tests).
+    // Shows the dialog modally; either button ends it.
     void showModal();
-    static std::function<void(Form3&)> modalHook;
-
-protected:
     void reject() override; // the close box counts as Cancel
 };
 

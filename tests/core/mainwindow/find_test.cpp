@@ -18,11 +18,6 @@ using automation::Variant;
 
 class FindTest : public OutlookTest {
 protected:
-    void TearDown() override
-    {
-        app::Form3::modalHook = nullptr;
-        OutlookTest::TearDown();
-    }
     // Lists one item of the folder, as a user does first, then finds over the days.
     void findIn(const QString& folderName, const QString& firstSubject, const QDate& from, const QDate& to)
     {
@@ -200,7 +195,7 @@ TEST_F(FindTest, FieldFilterThroughTheDialogOnAMailFolder)
     for (const Case& c : cases) {
         SCOPED_TRACE((c.beginsWith + "|" + c.contains).toStdString());
         QString shownField;
-        app::Form3::modalHook = [&](app::Form3& d) {
+        onNextModal<app::Form3>([&](app::Form3& d) {
             d.VON->setDate(QDate(2026, 3, 1));
             d.BIS->setDate(QDate(2026, 3, 31));
             d.Combo1->setCurrentIndex(subjectField);
@@ -208,7 +203,7 @@ TEST_F(FindTest, FieldFilterThroughTheDialogOnAMailFolder)
             d.Text1->setText(c.beginsWith);
             d.Text2->setText(c.contains);
             d.Find_Click();
-        };
+        });
         window->MORE_Click();
         EXPECT_EQ(found(), c.expected);
         EXPECT_EQ(shownField, app::LangText("S83") + ":");
@@ -220,37 +215,37 @@ TEST_F(FindTest, FieldFilterThroughTheDialogOnAMailFolder)
     EXPECT_EQ(userValue("Find", "MField"), QString::number(subjectField));
 
     // The dialog opens on what was stored and on the range shown last.
-    app::Form3::modalHook = [&](app::Form3& d) {
+    onNextModal<app::Form3>([&](app::Form3& d) {
         EXPECT_EQ(d.Combo1->currentIndex(), subjectField);
         EXPECT_EQ(d.Text2->text(), QStringLiteral("'"));
         EXPECT_EQ(d.VON->date(), QDate(2026, 3, 1));
         EXPECT_EQ(d.BIS->date(), QDate(2026, 3, 31));
         d.BIS->setDate(QDate(2026, 4, 30));
         d.Cancel_Click();
-    };
+    });
     window->MORE_Click();
     // Cancel keeps the list and remembers the dates.
     EXPECT_EQ(found(), (QStringList{"50% off [sale] 'now' *today*"}));
     EXPECT_EQ(window->FindTo, QDate(2026, 4, 30));
 
     // A field the items lack lists nothing.
-    app::Form3::modalHook = [&](app::Form3& d) {
+    onNextModal<app::Form3>([&](app::Form3& d) {
         d.Combo1->addItem(QStringLiteral("NoSuchField"));
         d.Combo1->setCurrentIndex(d.Combo1->count() - 1);
         d.Text1->setText(QStringLiteral("x"));
         d.Find_Click();
-    };
+    });
     window->MORE_Click();
     EXPECT_EQ(found(), QStringList());
     EXPECT_EQ(window->ZAE->text(), QStringLiteral("(0)"));
     EXPECT_FALSE(window->Ok->isEnabled());
 
     // Without a text the dialog finds over the range alone.
-    app::Form3::modalHook = [&](app::Form3& d) {
+    onNextModal<app::Form3>([&](app::Form3& d) {
         d.Text1->clear();
         d.Text2->clear();
         d.Find_Click();
-    };
+    });
     window->MORE_Click();
     EXPECT_EQ(found().size(), 5);
 }
@@ -262,14 +257,14 @@ TEST_F(FindTest, OccurrencesTakeTheFieldFromTheirSeries)
     event("o", "Other", ":20260303T100000", ":20260303T110000", "X-QM-USERPROP-1:1|Project|Gemini\r\n");
     start();
     list("Calendar", {"Weekly"});
-    app::Form3::modalHook = [&](app::Form3& d) {
+    onNextModal<app::Form3>([&](app::Form3& d) {
         d.VON->setDate(QDate(2026, 3, 1));
         d.BIS->setDate(QDate(2026, 3, 31));
         d.Combo1->setCurrentIndex(d.Combo1->findText(QStringLiteral("Project")));
         ASSERT_GE(d.Combo1->currentIndex(), 0);
         d.Text2->setText(QStringLiteral("POLL"));
         d.Find_Click();
-    };
+    });
     window->MORE_Click();
     EXPECT_EQ(found(), (QStringList{"Weekly", "Weekly", "Weekly"}));
 }
@@ -316,11 +311,11 @@ TEST_F(FindTest, BadRangesAndEmptyFolders)
     list("Calendar", {"Audit"});
 
     // An end before the start: a beep, nothing found, the list as it was.
-    app::Form3::modalHook = [](app::Form3& d) {
+    onNextModal<app::Form3>([](app::Form3& d) {
         d.VON->setDate(QDate(2026, 3, 10));
         d.BIS->setDate(QDate(2026, 3, 1));
         d.Find_Click();
-    };
+    });
     int beeps = win::beepCount();
     window->MORE_Click();
     EXPECT_EQ(win::beepCount(), beeps + 1);
