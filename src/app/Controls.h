@@ -24,6 +24,8 @@ public:
     bool operator<(const QTreeWidgetItem& other) const override;
 };
 
+class RowSelectionModel;
+
 // A report-style list view. Column 0 holds the row's own text, column k its sub-item k. Every
 // header may carry a Tag; Sorted, SortKey and SortOrder stay until they are set again.
 class ListView : public QTreeWidget {
@@ -54,6 +56,11 @@ public:
     void setHeaderImage(int column, int image);
     int headerImage(int column) const;
 
+    // Rows selected one by one between these are selected at the end in one step, which keeps
+    // adding thousands of selected rows fast.
+    void beginRowBatch();
+    void endRowBatch();
+
 signals:
     void keyPressed(int key);
 
@@ -61,7 +68,9 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    friend class RowSelectionModel;
     QList<int> widthsTwips_;
+    RowSelectionModel* rowSelection_ = nullptr;
 };
 
 // A month calendar with a selected range: a click selects one day, a click with Shift held extends

@@ -225,6 +225,7 @@ void Form1::DFIND_Click()
         total = 100;
     int position = 0;
     std::int64_t timed = 0, allDay = 0;
+    List1->beginRowBatch();
     for (const Variant& v : all) {
         win::DoEvents();
         if (run.StopRequested)
@@ -244,6 +245,7 @@ void Form1::DFIND_Click()
         }
     }
 
+    List1->endRowBatch();
     MonthView1->Tag = QStringLiteral("0");
     if (list.ListClass == ItemClass::Appointment || list.ListClass == ItemClass::Task)
         resume([&] { items.set(QStringLiteral("IncludeRecurrences"), false); });
