@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QSet>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -43,8 +45,59 @@ bool ListRow::operator<(const QTreeWidgetItem& other) const
     return compareText(text(column), other.text(column)) < 0;
 }
 
+// Selecting rows one at a time costs time in proportion to the rows already selected; in a batch
+// the rows are only noted and selected together at its end.
+class RowSelectionModel : public QItemSelectionModel {
+public:
+    explicit RowSelectionModel(ListView* view) : QItemSelectionModel(view->model(), view), view_(view) {}
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, SelectionFlags command) override
+    {
+        if (batching && command == (Select | Rows) && selection.size() == 1 &&
+            selection.first().top() == selection.first().bottom()) {
+            pending.insert(view_->itemFromIndex(selection.first().topLeft()));
+            return;
+        }
+        QItemSelectionModel::select(selection, command);
+    }
+    void flush()
+    {
+        batching = false;
+        QItemSelection all;
+        const int n = view_->topLevelItemCount();
+        const int last = std::max(0, view_->columnCount() - 1);
+        for (int r = 0; r < n;) {
+            if (!pending.contains(view_->topLevelItem(r))) {
+                ++r;
+                continue;
+            }
+            int e = r;
+            while (e + 1 < n && pending.contains(view_->topLevelItem(e + 1)))
+                ++e;
+            all.append(QItemSelectionRange(model()->index(r, 0), model()->index(e, last)));
+            r = e + 1;
+        }
+        pending.clear();
+        if (!all.isEmpty())
+            QItemSelectionModel::select(all, Select | Rows);
+    }
+    bool batching = false;
+    QSet<QTreeWidgetItem*> pending; // compared only, never followed: a row may be gone meanwhile
+
+private:
+    ListView* view_;
+};
+
+void ListView::beginRowBatch() { rowSelection_->batching = true; }
+
+void ListView::endRowBatch() { rowSelection_->flush(); }
+
 ListView::ListView(QWidget* parent) : QTreeWidget(parent)
 {
+    QItemSelectionModel* plain = selectionModel();
+    rowSelection_ = new RowSelectionModel(this);
+    setSelectionModel(rowSelection_);
+    delete plain;
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
@@ -179,6 +232,14 @@ void MonthView::setRange(const QDate& start, const QDate& end)
     anchor_ = start;
     setSelectedDate(end);
     updateCells();
+}
+
+bool MonthView::trySetRange(const QDate& start, const QDate& end)
+{
+    if (!start.isValid() || !end.isValid() || end < start || start.daysTo(end) + 1 > MaxSelCount)
+        return false;
+    setRange(start, end);
+    return true;
 }
 
 void MonthView::setValue(const QDate& day) { setRange(day, day); }

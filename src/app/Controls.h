@@ -24,6 +24,8 @@ public:
     bool operator<(const QTreeWidgetItem& other) const override;
 };
 
+class RowSelectionModel;
+
 // A report-style list view. Column 0 holds the row's own text, column k its sub-item k. Every
 // header may carry a Tag; Sorted, SortKey and SortOrder stay until they are set again.
 class ListView : public QTreeWidget {
@@ -56,6 +58,10 @@ public:
 
     // Wide enough for its visible columns.
     QSize sizeHint() const override;
+    // Rows selected one by one between these are selected at the end in one step, which keeps
+    // adding thousands of selected rows fast.
+    void beginRowBatch();
+    void endRowBatch();
 
 signals:
     void keyPressed(int key);
@@ -64,7 +70,9 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    friend class RowSelectionModel;
     QList<int> widthsTwips_;
+    RowSelectionModel* rowSelection_ = nullptr;
 };
 
 // A month calendar with a selected range: a click selects one day, a click with Shift held extends
@@ -77,6 +85,10 @@ public:
     QDate SelStart() const { return selStart_; }
     QDate SelEnd() const { return selEnd_; }
     void setRange(const QDate& start, const QDate& end);
+    // Sets SelStart and SelEnd as given; refuses (false) a range that ends before it starts or
+    // spans more than MaxSelCount days.
+    bool trySetRange(const QDate& start, const QDate& end);
+    static constexpr int MaxSelCount = 3660;
     void setValue(const QDate& day); // one day selected and shown
     QString Tag;
 

@@ -297,6 +297,9 @@ void Form1::wireHandlers()
     connect(SAVE, &QPushButton::clicked, this, [this] { SAVE_Click(); });
     for (int i = 0; i < 3; ++i)
         connect(LangDef[i], &QPushButton::clicked, this, [this, i] { LangDef_Click(i); });
+    connect(DFIND, &QPushButton::clicked, this, [this] { DFIND_Click(); });
+    connect(MORE, &QPushButton::clicked, this, [this] { MORE_Click(); });
+    connect(MonthView1, &MonthView::mouseUp, this, [this] { MonthView1_MouseUp(); });
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)

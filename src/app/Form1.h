@@ -26,6 +26,8 @@
 
 namespace qm::app {
 
+class Form3;
+
 class Form1 : public QMainWindow, public LanguageWindow, public merge::PrintRunHost {
     Q_OBJECT
 public:
@@ -134,6 +136,17 @@ public:
     int SelectedLanguageRow() const; // 0-based, -1 when none
     void SelectLanguageRow(int row); // and scrolls to it; -1 clears the selection
 
+    // --- find (Find.cpp)
+    // Finds the items of the list's kind over the month view's range, or asks a running find or
+    // print run to stop.
+    void DFIND_Click();
+    // The find dialog, then the find.
+    void MORE_Click();
+    void MonthView1_MouseUp();
+    // The range the find dialog showed last, kept while the program runs.
+    QDate FindFrom, FindTo;
+    bool FindRangeSet = false;
+
     // --- item list
     void GetOutlookSelection();
     void AddItemToList(std::int32_t listClass, Variant& item, bool warnUnsaved);
@@ -216,6 +229,7 @@ private:
 
     OutlookTracker tracker_;
     bool activated_ = false;
+    Form3* findDialog_ = nullptr; // the dialog of MORE while its find runs
 };
 
 // The value of a check box as the INI file keeps it: 0 unchecked, 1 checked, 2 greyed.

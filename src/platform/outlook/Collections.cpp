@@ -1,5 +1,6 @@
 #include "platform/outlook/Collections.h"
 
+#include "platform/automation/CallPump.h"
 #include "platform/automation/Locale.h"
 
 #include <KCalendarCore/Event>
@@ -48,181 +49,6 @@ Variant SimpleCollection::get(const QString& member, const Args& args)
         return items_[i - 1];
     }
     return Object::get(member, args);
-}
-
-// ---------------------------------------------------------------- Filter
-
-QDateTime parseFilterDate(const QString& text)
-{
-    const QString t = text.trimmed();
-    const QLocale loc = QLocale::system();
-    const int blank = t.indexOf(QLatin1Char(' '));
-    const QString datePart = blank < 0 ? t : t.left(blank);
-    const QString timePart = blank < 0 ? QString() : t.mid(blank + 1).trimmed();
-    QDate d = loc.toDate(datePart, automation::shortDatePattern());
-    if (!d.isValid())
-        d = loc.toDate(datePart, loc.dateFormat(QLocale::ShortFormat));
-    if (!d.isValid()) {
-        const QDateTime any = automation::parseDateTime(t);
-        return any.isValid() ? any : QDateTime();
-    }
-    QTime tm(0, 0);
-    if (!timePart.isEmpty()) {
-        // "h:mmAM" as the filter date text writes it, or a 24-hour "H:mm[:ss]".
-        static const QRegularExpression re(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?\\s*([AaPp][Mm])?$"));
-        const auto m = re.match(timePart);
-        if (!m.hasMatch())
-            return {};
-        int h = m.captured(1).toInt();
-        const int mi = m.captured(2).toInt();
-        const QString ap = m.captured(4).toUpper();
-        if (!ap.isEmpty()) {
-            if (h < 1 || h > 12)
-                return {};
-            h = (h % 12) + (ap == QLatin1String("PM") ? 12 : 0);
-        }
-        tm = QTime(h, mi, m.captured(3).toInt());
-        if (!tm.isValid())
-            return {};
-    }
-    return QDateTime(d, tm);
-}
-
-namespace {
-[[noreturn]] void refuse(const QString& text, const QString& at)
-{
-    automation::raise(err::Generic, QStringLiteral("Cannot parse condition. Error at \"%1\".").arg(at.isEmpty() ? text : at));
-}
-} // namespace
-
-Filter Filter::parse(const QString& text)
-{
-    Filter f;
-    static const QRegularExpression term(
-        QStringLiteral("^\\s*\\[([^\\]]+)\\]\\s*(<=|>=|<>|<|>|=)\\s*(?:'([^']*)'|\"([^\"]*)\"|(-?\\d+))\\s*"));
-    static const QRegularExpression joiner(QStringLiteral("^(and|or)\\s+"));
-    QString rest = text;
-    QList<Term> current;
-    if (text.trimmed().isEmpty())
-        refuse(text, text);
-    while (true) {
-        const auto m = term.match(rest);
-        if (!m.hasMatch())
-            refuse(text, rest);
-        Term t;
-        t.field = m.captured(1).trimmed();
-        t.op = m.captured(2);
-        if (m.capturedStart(5) >= 0) {
-            t.isNumber = true;
-            t.number = m.captured(5).toLongLong();
-        } else {
-            t.text = m.capturedStart(3) >= 0 ? m.captured(3) : m.captured(4);
-            t.date = parseFilterDate(t.text);
-        }
-        current.append(t);
-        rest = rest.mid(m.capturedLength());
-        if (rest.trimmed().isEmpty())
-            break;
-        const auto j = joiner.match(rest);
-        if (!j.hasMatch())
-            refuse(text, rest);
-        if (j.captured(1) == QLatin1String("or")) {
-            f.alternatives_.append(current);
-            current.clear();
-        }
-        rest = rest.mid(j.capturedLength());
-    }
-    f.alternatives_.append(current);
-    return f;
-}
-
-namespace {
-template <class T>
-bool compare(const T& a, const T& b, const QString& op)
-{
-    if (op == QLatin1String("="))
-        return a == b;
-    if (op == QLatin1String("<>"))
-        return a != b;
-    if (op == QLatin1String("<"))
-        return a < b;
-    if (op == QLatin1String("<="))
-        return a <= b;
-    if (op == QLatin1String(">"))
-        return a > b;
-    return a >= b;
-}
-
-// Dates compare to the minute, on the wall clock.
-qint64 toMinute(const QDateTime& d) { return wallKey(d) / 60000; }
-
-bool termMatches(Item& item, const Filter::Term& t)
-{
-    Variant v;
-    try {
-        v = item.get(t.field);
-    } catch (const automation::AutomationError&) {
-        return false; // an item without the field does not match
-    }
-    if (v.isEmpty())
-        return false;
-    if (t.isNumber) {
-        if (!v.isNumeric())
-            return false;
-        return compare(qint64(v.toLongLong()), t.number, t.op);
-    }
-    if (v.kind() == VarKind::Date) {
-        if (!t.date.isValid())
-            return false;
-        return compare(toMinute(v.toDate()), toMinute(t.date), t.op);
-    }
-    if (v.kind() == VarKind::NotADate)
-        return false;
-    if (v.isNumeric()) {
-        bool ok = false;
-        const double n = t.text.toDouble(&ok);
-        return ok && compare(v.toDouble(), n, t.op);
-    }
-    if (v.kind() == VarKind::Bool) {
-        const bool b = t.text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t.text == QLatin1String("1");
-        return compare(int(v.toBool()), int(b), t.op);
-    }
-    return compare(v.toString().compare(t.text, Qt::CaseInsensitive), 0, t.op);
-}
-} // namespace
-
-bool Filter::matches(Item& item) const
-{
-    for (const auto& alt : alternatives_) {
-        bool all = true;
-        for (const auto& t : alt)
-            if (!termMatches(item, t)) {
-                all = false;
-                break;
-            }
-        if (all)
-            return true;
-    }
-    return false;
-}
-
-void Filter::window(QDateTime* from, QDateTime* to) const
-{
-    *from = QDateTime();
-    *to = QDateTime();
-    if (alternatives_.size() != 1)
-        return;
-    for (const auto& t : alternatives_.first()) {
-        if (!t.date.isValid())
-            continue;
-        const QString f = t.field.toLower();
-        if (f != QLatin1String("start") && f != QLatin1String("end"))
-            continue;
-        if (t.op.startsWith(QLatin1Char('<')) && (!to->isValid() || t.date > *to))
-            *to = t.date;
-        if (t.op.startsWith(QLatin1Char('>')) && (!from->isValid() || t.date < *from))
-            *from = t.date;
-    }
 }
 
 // ---------------------------------------------------------------- occurrences
@@ -353,7 +179,10 @@ QList<ItemPtr> Items::list()
                 return false;
         return true;
     };
+    int seen = 0;
     for (const auto& item : base) {
+        if (!filters_.isEmpty() && ++seen % 256 == 0)
+            automation::pumpLongCall();
         if (includeRecurrences_ && item->kind() == Kind::Appointment && item->incidence()->recurs()) {
             for (const auto& occ : expandOccurrences(item, from, to))
                 if (passes(*occ))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/outlook/Restrict.h"
 #include "platform/outlook/Store.h"
 
 #include <QString>
@@ -28,31 +29,6 @@ protected:
     QString typeName_;
     QList<automation::Variant> items_;
 };
-
-// A parsed Restrict filter: terms joined by "and", alternatives joined by "or".
-class Filter {
-public:
-    // Raises an automation error for a filter it cannot read.
-    static Filter parse(const QString& text);
-    bool matches(Item& item) const;
-    // The time window the filter puts on [Start]/[End] (for expanding series); invalid ends when open.
-    void window(QDateTime* from, QDateTime* to) const;
-
-    struct Term {
-        QString field;
-        QString op;
-        bool isNumber = false;
-        qint64 number = 0;
-        QString text;
-        QDateTime date; // valid when the text reads as a date
-    };
-
-private:
-    QList<QList<Term>> alternatives_;
-};
-
-// Reads a filter date: the short date, optionally a blank and "h:mmAM"/"h:mmPM" or "H:mm".
-QDateTime parseFilterDate(const QString& text);
 
 // The Items of a folder: a view with its own order, recurrence flag and restriction.
 class Items : public automation::Object {

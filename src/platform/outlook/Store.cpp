@@ -1,5 +1,7 @@
 #include "platform/outlook/Store.h"
 
+#include "platform/automation/CallPump.h"
+
 #include "platform/outlook/Collections.h"
 #include "platform/outlook/ItemFile.h"
 
@@ -273,7 +275,19 @@ QList<ItemPtr> Folder::items()
         listed_ = true;
         stamp_ = directoryStamp();
         stampTrusted_ = settled(stamp_);
+        int n = 0;
         for (const QString& path : itemFiles()) {
+            if (++n % 256 == 0) {
+                try {
+                    automation::pumpLongCall();
+                } catch (const automation::AutomationError&) {
+                    // Cancelled: the next listing starts over.
+                    listed_ = false;
+                    items_.clear();
+                    files_.clear();
+                    throw;
+                }
+            }
             Listed entry;
             entry.items = readFile(path, &entry);
             if (entry.items.isEmpty())

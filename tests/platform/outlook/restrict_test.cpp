@@ -1,5 +1,6 @@
 #include "Fixture.h"
 
+#include "platform/automation/CallPump.h"
 #include "platform/automation/Locale.h"
 #include "platform/outlook/Collections.h"
 
@@ -248,6 +249,51 @@ TEST_F(RestrictTest, PatternFieldsForEachRuleShape)
         EXPECT_EQ(p.get(QStringLiteral("NoEndDate")).toBool(), r.noEnd);
         EXPECT_EQ(qm::automation::isNoDate(p.get(QStringLiteral("PatternEndDate")).toDate()), r.noEnd);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RestrictTest, QuotedTextsNonDatesAndACancelledRestriction)
+{
+    write("Calendar/quoted.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//test//EN\nBEGIN:VEVENT\nUID:q\n"
+                                 "DTSTAMP:20240301T080000Z\nDTSTART:20240307T080000\nDTEND:20240307T090000\n"
+                                 "SUMMARY:O'Neil [50%] \"*\"\nEND:VEVENT\nEND:VCALENDAR\n");
+    Store store(root);
+    const Variant items = Variant(store.folderByPath("Calendar")->itemsCollection());
+    // A quote doubled inside its quotes stands for itself; brackets, "%" and "*" are plain text.
+    EXPECT_EQ(subjects(items.call(QStringLiteral("Restrict"), {QStringLiteral("[Subject]='o''neil [50%] \"*\"'")})),
+              QStringList({"O'Neil [50%] \"*\""}));
+    EXPECT_EQ(subjects(items.call(QStringLiteral("Restrict"), {QStringLiteral("[Subject]=\"O'Neil [50%] \"\"*\"\"\"")})),
+              QStringList({"O'Neil [50%] \"*\""}));
+    EXPECT_EQ(subjects(items.call(QStringLiteral("Restrict"), {QStringLiteral("[Subject]='*'")})), QStringList());
+    EXPECT_EQ(items.call(QStringLiteral("Restrict"), {QStringLiteral("[Subject]>='R' or [Subject]<'E'")}).get("Count").toLong(), 3);
+
+    // A date field compared with a text that is no date cannot be read, never an empty result.
+    for (const char* bad : {"[Start]<='tomorrow'", "[DueDate]>='31.31.2024'", "[Subject]='a' and [End]>'x'",
+                            "[Subject]='unclosed", "[Sub[ject]='a'", "[Subject]='a' [End]>'x'"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_NE(errorOf([&] { items.call(QStringLiteral("Restrict"), {QString::fromLatin1(bad)}); }), 0);
+    }
+    // The caller's pump runs during a long restriction and may cancel it.
+    for (int i = 0; i < 600; ++i)
+        write(QStringLiteral("Calendar/many%1.ics").arg(i),
+              "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//test//EN\nBEGIN:VEVENT\nUID:m" + QByteArray::number(i) +
+                  "\nDTSTAMP:20240301T080000Z\nDTSTART:20240307T080000\nDTEND:20240307T090000\nSUMMARY:M\n"
+                  "END:VEVENT\nEND:VCALENDAR\n");
+    Store big(root);
+    int calls = 0;
+    {
+        const qm::automation::CallPumpScope pump([&] { return ++calls < 2; });
+        const Variant many = Variant(big.folderByPath("Calendar")->itemsCollection());
+        const Variant rm = many.call(QStringLiteral("Restrict"), {QStringLiteral("[Subject]='M'")});
+        EXPECT_EQ(errorOf([&] { rm.get(QStringLiteral("Count")); }), qm::automation::err::Generic);
+    }
+    EXPECT_EQ(calls, 2);
+    // Without the pump the same restriction answers in full, the cancelled listing started over.
+    const Variant many = Variant(big.folderByPath("Calendar")->itemsCollection());
+    EXPECT_EQ(many.call(QStringLiteral("Restrict"), {QStringLiteral("[Subject]='M'")}).get("Count").toLong(), 600);
 }
 
 } // namespace
