@@ -11,6 +11,7 @@
 #include <QFileSystemWatcher>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -293,7 +294,7 @@ ItemsPtr Folder::itemsCollection()
     return std::make_shared<Items>(std::static_pointer_cast<Folder>(shared_from_this()));
 }
 
-void Folder::rescan()
+void Folder::rescan(bool settle)
 {
     if (!listed_) {
         items();
@@ -370,6 +371,8 @@ void Folder::rescan()
                 continue;
             }
         }
+        if (!readyToRead(path, settle))
+            continue;
         entry.items = readFile(path, &entry);
         if (entry.items.isEmpty())
             continue;
@@ -378,6 +381,7 @@ void Folder::rescan()
         added.append(entry.items);
     }
     items_ = ordered;
+    recheckPending();
     for (const auto& item : added)
         itemAdd_.raise(QStringLiteral("ItemAdd"), {Variant(item)});
 }
@@ -457,8 +461,9 @@ void Folder::watch()
     std::weak_ptr<Folder> weak = std::static_pointer_cast<Folder>(shared_from_this());
     QObject::connect(watcher_, &QFileSystemWatcher::directoryChanged, watcher_, [weak](const QString&) {
         if (auto f = weak.lock())
-            f->rescan();
+            f->rescan(true);
     });
+    startPolling();
 }
 
 // ---------------------------------------------------------------- Store
@@ -583,4 +588,13 @@ ItemPtr Store::contactByUid(const QString& uid) const
 
 } // namespace qm::outlook
 
-qm::outlook::Folder::~Folder() { delete watcher_; }
+qm::outlook::Folder::~Folder()
+{
+    delete watcher_;
+    // The last holder may let go inside a timer's own timeout.
+    for (QTimer* t : {pendingTimer_, pollTimer_})
+        if (t) {
+            t->stop();
+            t->deleteLater();
+        }
+}
