@@ -286,6 +286,8 @@ void Form1::wireHandlers()
     connect(SAVE, &QPushButton::clicked, this, [this] { SAVE_Click(); });
     for (int i = 0; i < 3; ++i)
         connect(LangDef[i], &QPushButton::clicked, this, [this, i] { LangDef_Click(i); });
+    connect(Monitor, &QPushButton::clicked, this, [this] { Monitor_Click(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
