@@ -244,3 +244,45 @@ TEST_F(MonitorTest, TimedRunsComeOnEverySixthTickAndPrintOnlyEveryFiveMinutesWai
 
 } // namespace
 } // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+TEST_F(MonitorTest, OptionsDialogReadsTheSettingsAndOffersUpcomingAppointmentsForCalendarsOnly)
+{
+    start();
+    app::WriteIni("Monitor", "PrintAll", "1", userIni());
+    app::WriteIni("Monitor", "PrintEvents", "1", userIni());
+    struct Case {
+        const char* folder;
+        int lang;
+        bool check3Enabled;
+        const char* cancel;
+    } cases[] = {{"Inbox", 0, false, "Cancel"}, {"Calendar", 0, true, "Cancel"}, {"Calendar", 1, true, "Abbrechen"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " " + std::to_string(c.lang));
+        app::state().settings.LangIndex = c.lang;
+        app::Dialog d(automation::Variant(storeFolder(c.folder)));
+        EXPECT_FALSE(d.Tag);
+        EXPECT_EQ(d.CancelButton->text(), QString::fromUtf8(c.cancel));
+        EXPECT_EQ(d.OKButton->text(), QStringLiteral("OK"));
+        EXPECT_EQ(d.Check3->isEnabled(), c.check3Enabled);
+        EXPECT_EQ(app::checkValue(d.Check3), c.check3Enabled ? 1 : 0);
+        // Every item of the folder is an option only while the upcoming appointments are not.
+        EXPECT_EQ(d.Check1->isEnabled(), !c.check3Enabled);
+        EXPECT_EQ(app::checkValue(d.Check1), 1);
+        EXPECT_EQ(app::checkValue(d.Check2), 0);
+        d.Check3->setChecked(false);
+        EXPECT_TRUE(d.Check1->isEnabled());
+        d.OKButton_Click();
+        EXPECT_TRUE(d.Tag);
+    }
+    app::state().settings.LangIndex = 0;
+    app::Dialog english(automation::Variant(storeFolder("Inbox")));
+    EXPECT_EQ(english.Check2->text(), QStringLiteral("Print only every 5 minutes (otherwise on item add..)"));
+    EXPECT_TRUE(english.Label1->text().endsWith(
+        QStringLiteral("[Get Outlook Selection!].\r\n\r\nNow a MDB will be created for existing items (to prevent printing of them).")));
+}
+
+} // namespace
+} // namespace qm::test
