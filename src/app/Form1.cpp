@@ -300,6 +300,8 @@ void Form1::wireHandlers()
     connect(DFIND, &QPushButton::clicked, this, [this] { DFIND_Click(); });
     connect(MORE, &QPushButton::clicked, this, [this] { MORE_Click(); });
     connect(MonthView1, &MonthView::mouseUp, this, [this] { MonthView1_MouseUp(); });
+    connect(Monitor, &QPushButton::clicked, this, [this] { Monitor_Click(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)

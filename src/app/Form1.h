@@ -6,10 +6,12 @@
 
 #include "app/Controls.h"
 #include "app/Language.h"
+#include "app/clsDeleted.h"
 #include "app/OutlookTracking.h"
 #include "merge/PrintRunHost.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -23,10 +25,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace qm::app {
 
 class Form3;
+class Dialog;
 
 class Form1 : public QMainWindow, public LanguageWindow, public merge::PrintRunHost {
     Q_OBJECT
@@ -96,6 +100,23 @@ public:
     QString PrevTemplateDir;
 
     OutlookTracker& tracker() { return tracker_; }
+
+    // --- monitor (Monitor.cpp)
+    std::int32_t TickCount = 0;
+    Variant WatchedFolder = Variant::nothing();
+    std::unique_ptr<clsDeleted> SeenList;
+    QDateTime LastCheck;
+    std::int32_t PrintAll = 0;
+    std::int32_t PrintMin = 0;
+    std::int32_t PrintEvents = 0;
+    Variant myFolderItems = Variant::nothing();
+    void Monitor_Click();
+    void myFolderItems_ItemAdd();
+    void Timer1_Timer();
+    // The tick of Timer1 while the monitor is on: a minute (tests shorten it).
+    static int MonitorTickMs;
+    // Answers the monitor's options dialog instead of showing it while set (for tests).
+    static std::function<void(Dialog&)> monitorDialogHook;
 
     // --- handlers
     void Form_Activate();
@@ -225,11 +246,17 @@ private:
     void applyKindControls(std::int32_t listClass);
     // The item list's height for the listed kind, in twips.
     void setListHeight(int twips);
+    void StartMonitor();
+    void StopMonitor();
+    void MonitorRun();
+    void ReleaseMonitor();
+    void setMonitorButtons(bool enabled);
     void writeAttachmentOption(const QString& key, const QString& value);
 
     OutlookTracker tracker_;
     bool activated_ = false;
     Form3* findDialog_ = nullptr; // the dialog of MORE while its find runs
+    Connection itemAddConnection_;
 };
 
 // The value of a check box as the INI file keeps it: 0 unchecked, 1 checked, 2 greyed.

@@ -115,10 +115,8 @@ void Form1::ShutdownSteps()
     };
     for (const auto& [key, value] : options)
         resume([&] { WriteIni(QStringLiteral("Attachments"), QString::fromLatin1(key), value, userIni); });
-    Timer1->stop();
-    Monitoring = false;
-    // The monitor's folder, its item events and its store are let go here once the monitor is part
-    // of the program.
+    // The timer, the watched folder, its item events and the seen-item store.
+    ReleaseMonitor();
     tracker_.ReleaseOutlook();
 }
 

@@ -168,6 +168,9 @@ QList<ItemPtr> Items::list()
 {
     if (cache_)
         return *cache_;
+    // A folder whose directory went away is gone, as a deleted folder is.
+    if (!QFileInfo(folder_->dirPath()).isDir())
+        automation::raise(-2147221233, QStringLiteral("The operation failed. An object could not be found."));
     QList<ItemPtr> base = folder_->items();
     QList<ItemPtr> out;
     QDateTime from, to;

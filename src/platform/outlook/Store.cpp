@@ -13,6 +13,7 @@
 #include <QFileSystemWatcher>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -307,7 +308,7 @@ ItemsPtr Folder::itemsCollection()
     return std::make_shared<Items>(std::static_pointer_cast<Folder>(shared_from_this()));
 }
 
-void Folder::rescan()
+void Folder::rescan(bool settle)
 {
     if (!listed_) {
         items();
@@ -384,6 +385,8 @@ void Folder::rescan()
                 continue;
             }
         }
+        if (!readyToRead(path, settle))
+            continue;
         entry.items = readFile(path, &entry);
         if (entry.items.isEmpty())
             continue;
@@ -392,6 +395,7 @@ void Folder::rescan()
         added.append(entry.items);
     }
     items_ = ordered;
+    recheckPending();
     for (const auto& item : added)
         itemAdd_.raise(QStringLiteral("ItemAdd"), {Variant(item)});
 }
@@ -471,8 +475,9 @@ void Folder::watch()
     std::weak_ptr<Folder> weak = std::static_pointer_cast<Folder>(shared_from_this());
     QObject::connect(watcher_, &QFileSystemWatcher::directoryChanged, watcher_, [weak](const QString&) {
         if (auto f = weak.lock())
-            f->rescan();
+            f->rescan(true);
     });
+    startPolling();
 }
 
 // ---------------------------------------------------------------- Store
@@ -597,4 +602,13 @@ ItemPtr Store::contactByUid(const QString& uid) const
 
 } // namespace qm::outlook
 
-qm::outlook::Folder::~Folder() { delete watcher_; }
+qm::outlook::Folder::~Folder()
+{
+    delete watcher_;
+    // The last holder may let go inside a timer's own timeout.
+    for (QTimer* t : {pendingTimer_, pollTimer_})
+        if (t) {
+            t->stop();
+            t->deleteLater();
+        }
+}

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QFileSystemWatcher;
+class QTimer;
 
 namespace qm::outlook {
 
@@ -64,8 +65,10 @@ public:
     QList<ItemPtr> items();
     // A fresh Items collection over the folder (the directory read again when it changed).
     ItemsPtr itemsCollection();
-    // Reads the directory again; new files are added and reported through ItemAdd.
-    void rescan();
+    // Reads the directory again; new files are added and reported through ItemAdd. With settle (a
+    // change the watcher saw), a new file waits until it has rested, as another program may still
+    // be writing it.
+    void rescan(bool settle = false);
     // True when the directory may have changed since it was last listed.
     bool directoryChanged() const;
     // The directory an item of kind goes to (Maildir: cur/).
@@ -73,6 +76,10 @@ public:
     // An item was written: a new one joins the list (and raises ItemAdd), a known file keeps its listing.
     void addSaved(const ItemPtr& item);
     void forget(const Item* item);
+
+    // How often a watched folder is read for deliveries its watcher did not report (a minute; tests
+    // shorten it).
+    static void setPollInterval(int ms);
 
     // ItemAdd subscriptions of the folder's Items collections.
     automation::Connection adviseItemAdd(automation::EventHandler handler);
@@ -94,6 +101,10 @@ private:
     QList<ItemPtr> readFile(const QString& path, Listed* entry);
     QList<qint64> directoryStamp() const;
     void watch();
+    // Delivery.cpp: whether a new file may be read now; else it is kept pending and looked at again.
+    bool readyToRead(const QString& path, bool settle);
+    void recheckPending();
+    void startPolling();
 
     Store* store_;
     QString storeId_;
@@ -108,6 +119,9 @@ private:
     bool stampTrusted_ = false;
     automation::EventHub itemAdd_;
     QFileSystemWatcher* watcher_ = nullptr;
+    QTimer* pendingTimer_ = nullptr;   // looks again at files still being written
+    QTimer* pollTimer_ = nullptr;      // reads the directory now and then, for events the watcher missed
+    QHash<QString, qint64> pending_;   // file -> when it was first seen unready (ms since the epoch)
 };
 
 class Store {
