@@ -349,16 +349,16 @@ bool Item::ensureLoaded() const
     if (d.loaded)
         return d.ok;
     d.loaded = true;
-    QFile file(filePath_);
-    QFileInfo fi(filePath_);
-    d.size = fi.size();
-    d.mtime = fi.lastModified();
-    if (!file.open(QIODevice::ReadOnly)) {
-        complain(filePath_, "cannot be read");
-        return false;
-    }
     auto self = const_cast<Item*>(this);
     if (kind_ == Kind::Mail) {
+        QFile file(filePath_);
+        QFileInfo fi(filePath_);
+        d.size = fi.size();
+        d.mtime = fi.lastModified();
+        if (!file.open(QIODevice::ReadOnly)) {
+            complain(filePath_, "cannot be read");
+            return false;
+        }
         // The list needs the headers only; the body is parsed when first asked for.
         QByteArray buf;
         qint64 end = -1;
@@ -396,7 +396,6 @@ bool Item::ensureLoaded() const
         d.ok = true;
         return true;
     }
-    file.close();
     if (!file_) {
         // Made from a path alone: the file's item of this key.
         QString error;
@@ -409,6 +408,8 @@ bool Item::ensureLoaded() const
         }
         self->kind_ = file_->parts().at(part_).kind;
     }
+    d.size = file_->fileSize();
+    d.mtime = file_->fileTime();
     QString note;
     const QByteArray bytes = file_->itemText(part_, &note);
     if (!note.isEmpty())
@@ -848,11 +849,15 @@ void Item::save()
             if (own.isEmpty())
                 automation::raise(err::Automation, QStringLiteral("The item cannot be saved."));
             bytes = now->replaced(at, own);
-            written = ItemFile::fromBytes(bytes, now->isCard(), folderTypeOf(f), &error);
+            written = now;
         }
     }
     if (!writeAtomic(path, bytes))
         automation::raise(err::PermissionDenied, QStringLiteral("Cannot write %1").arg(path));
+    if (written) {
+        QString error;
+        written = ItemFile::read(path, folderTypeOf(f), &error);
+    }
     if (written) {
         file_ = written;
         part_ = qMax(0, written->indexOfKey(partKey_));

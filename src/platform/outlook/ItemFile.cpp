@@ -3,6 +3,7 @@
 #include <KCodecs>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QTextCodec>
 
@@ -198,7 +199,14 @@ std::shared_ptr<const ItemFile> ItemFile::read(const QString& path, int folderTy
         *error = QStringLiteral("cannot be read");
         return nullptr;
     }
-    return fromBytes(f.readAll(), path.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive), folderType, error);
+    const QFileInfo fi(f);
+    auto file = fromBytes(f.readAll(), path.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive), folderType, error);
+    if (!file)
+        return nullptr;
+    auto own = std::const_pointer_cast<ItemFile>(file);
+    own->size_ = fi.size();
+    own->mtime_ = fi.lastModified();
+    return file;
 }
 
 std::shared_ptr<const ItemFile> ItemFile::fromBytes(QByteArray bytes, bool card, int folderType, QString* error)
@@ -359,6 +367,14 @@ QByteArray ItemFile::itemText(int part, QString* noteOut) const
         out = isValidUtf8(raw) ? raw : convertRange(raw, 0, raw.size(), false, &guessed);
     } else {
         const qint64 from = p.ranges.first().first, to = p.ranges.first().second;
+        const QByteArray whole = bytes_.mid(int(from), int(to - from));
+        // The usual card needs none of the guards below.
+        if (whole.count('\n') <= kMaxCardProperties && isValidUtf8(whole) &&
+            !whole.toUpper().contains("QUOTED-PRINTABLE")) {
+            if (noteOut)
+                noteOut->clear();
+            return whole.endsWith('\n') ? whole : whole + "\r\n";
+        }
         int props = 0;
         qint64 at = from;
         while (at < to) {

@@ -3,6 +3,7 @@
 #include "platform/outlook/Item.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -32,6 +33,9 @@ public:
     static std::shared_ptr<const ItemFile> fromBytes(QByteArray bytes, bool card, int folderType, QString* error);
 
     bool isCard() const { return card_; }
+    // The file's size and modification time when it was read (read() only).
+    qint64 fileSize() const { return size_; }
+    QDateTime fileTime() const { return mtime_; }
     const QByteArray& bytes() const { return bytes_; }
     const QList<Part>& parts() const { return parts_; }
     int indexOfKey(const QString& key) const;
@@ -48,6 +52,8 @@ public:
 private:
     QByteArray bytes_;
     bool card_ = false;
+    qint64 size_ = 0;
+    QDateTime mtime_;
     QList<Part> parts_;
     // iCalendar: the file without any item component, and where the components go in it.
     QByteArray shell_;

@@ -214,15 +214,14 @@ static Kind guessKind(const Folder& f, const QString& path)
 
 QList<ItemPtr> Folder::readFile(const QString& path, Listed* entry)
 {
-    const QFileInfo fi(path);
-    entry->mtime = fi.lastModified();
-    entry->size = fi.size();
     auto self = std::static_pointer_cast<Folder>(shared_from_this());
     const Kind kind = guessKind(*this, path);
     if (kind == Kind::Mail) {
         auto item = std::make_shared<Item>(self, kind, path);
         if (!item->ensureLoaded())
             return {};
+        entry->mtime = item->fileTime();
+        entry->size = item->fileSize();
         return {item};
     }
     QString error;
@@ -231,6 +230,8 @@ QList<ItemPtr> Folder::readFile(const QString& path, Listed* entry)
         std::fprintf(stderr, "Quillmar: skipped unreadable item file %s (%s)\n", qPrintable(path), qPrintable(error));
         return {};
     }
+    entry->mtime = file->fileTime();
+    entry->size = file->fileSize();
     QList<ItemPtr> out;
     for (int i = 0; i < file->parts().size(); ++i)
         out.append(std::make_shared<Item>(self, path, file, i));

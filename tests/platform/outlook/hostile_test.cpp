@@ -100,7 +100,8 @@ int readEverything(Store& store)
                 for (int i = 1; i <= n; ++i) {
                     const Variant a = atts.call(QStringLiteral("Item"), {i});
                     a.get(QStringLiteral("Size"));
-                    a.call(QStringLiteral("SaveAsFile"), {saveDir + QStringLiteral("/a")});
+                    if (i % 100 == 1) // a few: writing thousands of files measures the file system
+                        a.call(QStringLiteral("SaveAsFile"), {saveDir + QStringLiteral("/a")});
                 }
             } catch (const qm::automation::AutomationError&) {
             }
