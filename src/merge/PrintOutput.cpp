@@ -293,7 +293,7 @@ bool PrintDocumentReported()
     // the next one too.
     static std::weak_ptr<void> reportedFor;
     PrintRunState& run = printRun();
-    std::shared_ptr<void> current = run.IsWord ? std::shared_ptr<void>(run.WordApp) : std::shared_ptr<void>(run.ExcelApp);
+    std::shared_ptr<void> current = run.IsWord ? std::shared_ptr<void>(run.WordApp.shared()) : std::shared_ptr<void>(run.ExcelApp.shared());
     const bool same = !reportedFor.expired() && !reportedFor.owner_before(current) && !current.owner_before(reportedFor);
     if (!same) {
         reportedFor = current;
