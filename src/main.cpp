@@ -9,7 +9,10 @@
 #include "platform/outlook/Application.h"
 #include "printers/AppointmentPrinter.h"
 #include "printers/ContactPrinter.h"
+#include "printers/JournalPrinter.h"
 #include "printers/MailPrinter.h"
+#include "printers/NotePrinter.h"
+#include "printers/TaskPrinter.h"
 
 #include <QApplication>
 
@@ -29,6 +32,9 @@ int main(int argc, char** argv)
     qm::printers::RegisterMailPrinter();
     qm::printers::RegisterContactPrinters();
     qm::printers::RegisterAppointmentPrinter();
+    qm::printers::RegisterTaskPrinter();
+    qm::printers::RegisterNotePrinter();
+    qm::printers::RegisterJournalPrinter();
 
     qm::app::Form1 window;
     QObject::connect(&window, &qm::app::Form1::closed, &app, &QCoreApplication::quit);

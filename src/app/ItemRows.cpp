@@ -7,6 +7,7 @@
 #include "merge/DurationText.h"
 #include "platform/automation/Locale.h"
 #include "platform/automation/Resume.h"
+#include "printers/JournalPrinter.h"
 #include "printers/RecurrenceTexts.h"
 
 #include <QLocale>
@@ -261,8 +262,8 @@ void Form1::AddJournalRow(Variant& wrapper, Variant& item)
     state().items.ItemList.append(item);
     auto* row = new ListRow(nextKey(List1, "J"));
     RowFiller r(row);
-    // Column 1 holds the entry's type in words once the journal texts are part of the program.
     const bool ok =
+        r.fill(1, [&] { return printers::JournalTypeText(wrapper); }) &&
         r.fill(2, [&] {
             const QDateTime s = date(wrapper, "Start");
             return weekday(s) + QLatin1Char(' ') + shortDateTime(s);

@@ -188,6 +188,7 @@ TEST_F(ItemListTest, JournalEntries)
     EXPECT_EQ(headers(), (QStringList{"ID||0", "Typ|1|1700", "Von|3|1800", "|3|0", "Dauer|5|1000", "|5|0",
                                       "Betreff|6|11000"}));
     EXPECT_EQ(rowKeys(), (QStringList{"J1"}));
+    EXPECT_EQ(column(1), (QStringList{"Telefonanruf"}));
     EXPECT_EQ(column(2), (QStringList{ddd(QDate(2026, 3, 5)) + " " + shortDate(QDate(2026, 3, 5)) + " " +
                                       shortTime(14, 10)}));
     EXPECT_EQ(column(4), (QStringList{"45 Minuten"}));

@@ -194,6 +194,8 @@ public:
         writeFile(r + QStringLiteral("/Calendar/.quillmar-folder"), "[Folder]\nName=Calendar\nDefaultItemType=1\nRole=Calendar\n");
         writeFile(r + QStringLiteral("/Contacts/.quillmar-folder"), "[Folder]\nName=Contacts\nDefaultItemType=2\nRole=Contacts\n");
         writeFile(r + QStringLiteral("/Tasks/.quillmar-folder"), "[Folder]\nName=Tasks\nDefaultItemType=3\nRole=Tasks\n");
+        writeFile(r + QStringLiteral("/Journal/.quillmar-folder"), "[Folder]\nName=Journal\nDefaultItemType=4\nRole=Journal\n");
+        writeFile(r + QStringLiteral("/Notes/.quillmar-folder"), "[Folder]\nName=Notes\nDefaultItemType=5\nRole=Notes\n");
     }
     ~StoreBuilder() { outlook::Application::shutdown(); }
 
@@ -208,11 +210,9 @@ public:
         QByteArray t = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Quillmar//tests//EN\n" + vevent + "END:VCALENDAR\n";
         writeFile(dir_.path() + QStringLiteral("/Calendar/") + key + QStringLiteral(".ics"), t.replace("\n", "\r\n"));
     }
-    void task(const QString& key, const QByteArray& vtodo)
-    {
-        QByteArray t = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Quillmar//tests//EN\n" + vtodo + "END:VCALENDAR\n";
-        writeFile(dir_.path() + QStringLiteral("/Tasks/") + key + QStringLiteral(".ics"), t.replace("\n", "\r\n"));
-    }
+    void task(const QString& key, const QByteArray& vtodo) { calendarFile(QStringLiteral("Tasks"), key, vtodo); }
+    void journal(const QString& key, const QByteArray& vjournal) { calendarFile(QStringLiteral("Journal"), key, vjournal); }
+    void note(const QString& key, const QByteArray& vjournal) { calendarFile(QStringLiteral("Notes"), key, vjournal); }
     void contact(const QString& key, const QByteArray& vcard)
     {
         QByteArray t = vcard;
@@ -236,7 +236,7 @@ public:
         }
     }
 
-    // The items of a default folder (6 Inbox, 9 Calendar, 10 Contacts, 13 Tasks) in the list, sorted by subject.
+    // The items of a default folder (6 Inbox, 9 Calendar, 10 Contacts, 11 Journal, 12 Notes, 13 Tasks) in the list, sorted by subject.
     void list(int folderNumber, int listClass, const QString& letter)
     {
         const Variant folder = app::state().session.OutlookApp.get(QStringLiteral("Session")).call(QStringLiteral("GetDefaultFolder"), {folderNumber});
@@ -259,6 +259,12 @@ public:
     }
 
 private:
+    void calendarFile(const QString& folder, const QString& key, const QByteArray& component)
+    {
+        QByteArray t = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Quillmar//tests//EN\n" + component + "END:VCALENDAR\n";
+        writeFile(dir_.path() + QLatin1Char('/') + folder + QLatin1Char('/') + key + QStringLiteral(".ics"), t.replace("\n", "\r\n"));
+    }
+
     QTemporaryDir dir_;
     std::shared_ptr<outlook::Application> app_;
 };
