@@ -6,6 +6,7 @@
 #include "merge/RunPause.h"
 #include "platform/automation/CreateObject.h"
 #include "platform/automation/Resume.h"
+#include "platform/office/Uno.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/win/Events.h"
 #include "platform/win/MessageBox.h"
@@ -289,6 +290,9 @@ bool PrintDocumentReported()
     const auto printed = resume([] { PrintDocument(); });
     if (printed.ok())
         return true;
+    // An office that went away is reported by the run, with the items printed and not printed.
+    if (printed.number() == office::err::ServerUnavailable)
+        return false;
     // Once per run (per office instance of a run): a queue that refuses one document refuses
     // the next one too.
     static std::weak_ptr<void> reportedFor;
