@@ -15,6 +15,11 @@ bool NameKeyword(const QString& text, const QString& word)
     return text.contains(word, Qt::CaseInsensitive);
 }
 
+bool PathKeyword(const QString& templatePath, const QString& word)
+{
+    return NameKeyword(templatePath.section(QLatin1Char('/'), -1), word);
+}
+
 bool IsExcelTemplate(const QString& templateName)
 {
     return templateName.right(5).contains(QLatin1String(".xl"), Qt::CaseInsensitive);

@@ -8,9 +8,11 @@ namespace qm::merge {
 
 enum class Layout { Memo, Table, Report, Label, WeekGrid, ExcelBlock };
 
-// A word of the file name (or of the full path, for the break words), tested case-insensitively
-// anywhere in the text.
+// A word of the file name, tested case-insensitively anywhere in the text.
 bool NameKeyword(const QString& text, const QString& word);
+// The same test on the file name of a template path ("break", "pagebreak", "allday"): a folder
+// such as /home/cbreak must not switch them.
+bool PathKeyword(const QString& templatePath, const QString& word);
 // ".xl" among the last five characters of the file name.
 bool IsExcelTemplate(const QString& templateName);
 // The layout a template name chooses: Table before Report before Label before Calendar.

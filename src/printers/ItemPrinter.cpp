@@ -91,7 +91,7 @@ void FillWeekdayMarks(const QDateTime& start)
 bool TemplateContinuationApplies(const QString& templatePath, int docMode, bool withGroupClause)
 {
     const merge::GroupState& g = merge::groupState();
-    if (!merge::NameKeyword(templatePath, QStringLiteral("break")) || !merge::docLayout().TableMode || docMode < 3)
+    if (!merge::PathKeyword(templatePath, QStringLiteral("break")) || !merge::docLayout().TableMode || docMode < 3)
         return false;
     return !(withGroupClause && g.GroupActive && g.GroupValue == g.PrevGroupValue);
 }
@@ -112,7 +112,7 @@ void ContinueTableTemplate(const QString& templatePath)
     w::Selection sel;
     if (!resume([&] { sel = run.WordApp->Selection(); }).ok())
         return;
-    if (!merge::NameKeyword(templatePath, QStringLiteral("pagebreak"))) {
+    if (!merge::PathKeyword(templatePath, QStringLiteral("pagebreak"))) {
         resume([&] { sel.InsertFile(templatePath, QString(), false, false, false); });
         resume([&] { layout.TableFormat.setLastRow(int(run.WordDoc.Tables().Item(layout.TableNo).Rows().Count())); });
     } else {

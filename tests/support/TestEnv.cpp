@@ -12,7 +12,8 @@ namespace qm::test {
 TempHome::TempHome() : dir_(QDir::tempPath() + QStringLiteral("/quillmar-test-XXXXXX"))
 {
     dir_.setAutoRemove(true);
-    for (const QString& sub : {configHome(), dataHome(), documents(), temp(), dir_.path() + QStringLiteral("/.cache"),
+    // No Documents folder: a fresh account often has none, and the program must make it itself.
+    for (const QString& sub : {configHome(), dataHome(), temp(), dir_.path() + QStringLiteral("/.cache"),
                                dir_.path() + QStringLiteral("/runtime")})
         QDir().mkpath(sub);
     QFile::setPermissions(dir_.path() + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |

@@ -133,3 +133,23 @@ TEST_F(DayHeadingTest, PagebreakTableTemplateStartsANewTableOnANewDay)
     EXPECT_TRUE(second[0].contains(QStringLiteral("Day")));
     EXPECT_TRUE(second[1].contains(QStringLiteral("12/19/2026")) && second[1].contains(QStringLiteral("Gamma"))) << second[1].toStdString();
 }
+
+TEST_F(DayHeadingTest, BreakWordsInTheTemplateFolderDoNotSwitchATableTemplate)
+{
+    // A home folder such as /home/cbreak: only the file name chooses "break" and "pagebreak".
+    app::state().settings.TemplateDir = tempDir() + QStringLiteral("/home/cbreak/pagebreak/");
+    makeTemplate(app::state().settings.TemplateDir + QStringLiteral("MTable.dotx"),
+                 table({QStringLiteral("Day"), QStringLiteral("Subject")}, {QStringLiteral("#TimeDate|#Subject")}));
+    ListHost host(3, QStringLiteral("MTable.dotx"), 6);
+    const word::Document doc = run(host);
+    ASSERT_FALSE(doc.isNothing());
+    ASSERT_EQ(doc.Tables().Count(), 1);
+    const word::Table t = doc.Tables().Item(1);
+    QStringList rows;
+    for (long r = 1; r <= t.Rows().Count(); ++r)
+        rows << visible(t.Rows().Item(r).Range().Text());
+    ASSERT_EQ(rows.size(), 4) << rows.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(rows[1].contains(QStringLiteral("Alpha")) && rows[2].contains(QStringLiteral("Beta")) &&
+                rows[3].contains(QStringLiteral("Gamma")))
+        << rows.join(QStringLiteral(" / ")).toStdString();
+}

@@ -167,6 +167,11 @@ TEST(Attachments, SavedNamesStayInTheirFolder)
     EXPECT_EQ(merge::SafeAttachmentFileName(QStringLiteral("C:\\Users\\x\\evil.exe")), QStringLiteral("evil.exe"));
     EXPECT_EQ(merge::SafeAttachmentFileName(QStringLiteral("..")), QStringLiteral("attachment"));
     EXPECT_EQ(merge::SafeAttachmentFileName(QStringLiteral("dir/")), QStringLiteral("attachment"));
+    // "/" and "./" are one name once safe, so they are counted as repeats of each other.
+    EXPECT_EQ(merge::SafeAttachmentFileName(QStringLiteral("/")), QStringLiteral("attachment"));
+    EXPECT_EQ(merge::SafeAttachmentFileName(QStringLiteral("./")), QStringLiteral("attachment"));
+    EXPECT_EQ(merge::SafeAttachmentFileName(QStringLiteral("new\nline\t.txt\x7f")), QStringLiteral("newline.txt"));
+    EXPECT_EQ(merge::SafeAttachmentFileName(QStringLiteral(" \r\n ")), QStringLiteral("attachment"));
 }
 
 TEST(MailHeaders, FieldsAreFoundInAnyCaseAndCutAtTheirFirstLineEnd)
