@@ -66,7 +66,7 @@ bool PrepareAttachmentsFolder(const QString& folder)
     QDir().mkpath(folder);
     // The folder itself must not lead elsewhere: copies would land wherever the link points.
     struct stat st {};
-    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !(::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISLNK(st.st_mode));
 }
 
 bool SaveWithoutFollowingLinks(const QString& folder, const QString& name,
@@ -212,7 +212,7 @@ void FillAttachments(int mode, const Variant& item, const QDateTime& itemDate, c
                     folderUsable = PrepareAttachmentsFolder(folder);
                     if (!*folderUsable)
                         win::MsgBox(QStringLiteral("Attachments are not saved: the folder") + QStringLiteral("\r\n") + folder +
-                                        QStringLiteral("\r\n") + QStringLiteral("is a link or not a folder."),
+                                        QStringLiteral("\r\n") + QStringLiteral("is a link to another place."),
                                     win::vb::OKOnly | win::vb::Exclamation, win::appTitle());
                 }
                 if (!*folderUsable)

@@ -23,7 +23,8 @@ bool IsExcludedAttachment(const QString& preparedList, const QString& fileName);
 // A file name that stays inside the folder it is put in: the last path piece of name without
 // control characters and outer blanks, and a neutral name when nothing usable is left.
 QString SafeAttachmentFileName(const QString& name);
-// Creates the folder (with missing parents); false when it is a link or not a folder.
+// Creates the folder (with missing parents); false when it is a link. A folder that cannot be
+// made is not refused: saving into it fails like any failed save.
 bool PrepareAttachmentsFolder(const QString& folder);
 // Lets save write a fresh file of ours in folder, then gives it the name: a link at that name is
 // replaced, never followed. False when nothing was saved.

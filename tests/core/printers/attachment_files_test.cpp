@@ -119,7 +119,7 @@ TEST_F(AttachmentFilesTest, ALinkedAttachmentsFolderIsRefusedWithAMessage)
     EXPECT_TRUE(filesIn(elsewhere).isEmpty()) << filesIn(elsewhere).join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(merge::printRun().pendingCount(), 0);
     ASSERT_EQ(boxes.count(), 1);
-    EXPECT_TRUE(boxes.lastPrompt().contains(QStringLiteral("is a link"))) << boxes.lastPrompt().toStdString();
+    EXPECT_TRUE(boxes.lastPrompt().contains(QStringLiteral("is a link to another place"))) << boxes.lastPrompt().toStdString();
     // The names are still listed.
     EXPECT_TRUE(finishedText().startsWith(QStringLiteral("[a.txt; b.txt]")));
     QFile::remove(folder());
