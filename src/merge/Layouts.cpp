@@ -143,7 +143,7 @@ void CloseRunDocument(RunLocals& r)
                 run.ExcelDoc->SaveAs(r.savePath + QStringLiteral(".xlsx"));
         });
     }
-    resume([] { PrintDocument(); });
+    PrintDocumentReported();
     resume([&] {
         if (run.IsWord)
             run.WordDoc.Close(false);

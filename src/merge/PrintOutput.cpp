@@ -106,9 +106,95 @@ void message(int code, const QString& file)
     win::MsgBox(text, win::vb::OKOnly, win::appTitle());
 }
 
-int printOne(const QString& file)
+// What printing one file gave: the result code, and the spooler job when one is known.
+struct Printed {
+    int code = codeDone;
+    int jobId = 0;
+};
+
+bool suffixIn(const QString& file, std::initializer_list<const char*> list)
+{
+    const QString suffix = file.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), -1).toLower();
+    for (const char* s : list)
+        if (suffix == QLatin1String(s))
+            return true;
+    return false;
+}
+
+// Text documents and HTML: the office's writer loads them.
+bool isTextDocument(const QString& file)
+{
+    return suffixIn(file, {"doc", "docx", "docm", "dot", "dotx", "dotm", "odt", "ott", "fodt", "rtf", "htm", "html", "xhtml"});
+}
+
+bool isSpreadsheet(const QString& file)
+{
+    return suffixIn(file, {"xls", "xlsx", "xlsm", "xlt", "xltx", "xltm", "ods", "ots", "fods"});
+}
+
+Printed shellPrinted(const QString& file)
+{
+    Printed p;
+    p.code = shellPrint(file);
+    p.jobId = win::lastPrintJobId();
+    return p;
+}
+
+// Through an office instance of the program: loaded hidden, read-only, macros never run, HTML
+// without its remote references; in an Excel run a Word instance of its own.
+Printed printTextDocument(const QString& file)
 {
     PrintRunState& run = printRun();
+    Printed p;
+    std::shared_ptr<word::Application> own;
+    word::Document opened;
+    if (resume([&] {
+            std::shared_ptr<word::Application> app = run.IsWord ? run.WordApp : nullptr;
+            if (!app) {
+                own = word::Application::from(automation::CreateObject(QStringLiteral("Word.Application")));
+                app = own;
+            }
+            opened = app->Documents().Open(file, false, true);
+            p.jobId = int(opened.PrintOut());
+        }).failed())
+        p.code = codeFailedPrint;
+    WaitWordBackgroundPrint();
+    resume([&] {
+        if (!opened.isNothing())
+            opened.Close(false);
+    });
+    resume([&] {
+        if (own)
+            own->Quit();
+    });
+    return p;
+}
+
+Printed printSpreadsheet(const QString& file)
+{
+    Printed p;
+    std::shared_ptr<excel::Application> xl;
+    std::optional<excel::Workbook> book;
+    if (resume([&] {
+            xl = excel::Application::from(automation::CreateObject(QStringLiteral("Excel.Application")));
+            book = xl->Workbooks().Open(file, 0L, true);
+            p.jobId = int(book->PrintOut());
+        }).failed())
+        p.code = codeFailedPrint;
+    WaitWordBackgroundPrint();
+    resume([&] {
+        if (book)
+            book->Close(false);
+    });
+    resume([&] {
+        if (xl)
+            xl->Quit();
+    });
+    return p;
+}
+
+Printed printOne(const QString& file)
+{
     const QString type = file.right(4).toLower();
 
     if (typeIn(type, ".gif,.jpg,.bmp,.png,.tif,tiff,jpeg,")) {
@@ -120,62 +206,42 @@ int printOne(const QString& file)
             started = startViewer(v, program, file);
             break;
         }
+        Printed p;
         if (!started)
-            shellPrint(file); // its answer is not looked at
-        return codeDone;
+            p.jobId = shellPrinted(file).jobId; // its answer is not looked at
+        return p;
     }
     if (type == QLatin1String(".pdf")) {
         const QString program = locate(pdfViewer());
         if (!program.isEmpty()) {
             startViewer(pdfViewer(), program, file);
-            return codeDone;
+            return {};
         }
     }
-    if (run.IsWord && typeIn(type, ".doc,docx,docm,.dot,dotx,dotm,")) {
-        int code = codeDone;
-        word::Document opened;
-        if (resume([&] {
-                opened = run.WordApp->Documents().Open(file, false, true);
-                opened.PrintOut();
-            }).failed())
-            code = codeFailedPrint;
-        WaitWordBackgroundPrint();
-        resume([&] { opened.Close(false); });
-        return code;
-    }
-    if (run.IsWord && typeIn(type, ".xls,xlsx,xlsm,.xlt,xltx,xltm,")) {
-        int code = codeDone;
-        std::shared_ptr<excel::Application> xl;
-        std::optional<excel::Workbook> book;
-        if (resume([&] {
-                xl = excel::Application::from(automation::CreateObject(QStringLiteral("Excel.Application")));
-                book = xl->Workbooks().Open(file, 0L, true);
-                book->PrintOut();
-            }).failed())
-            code = codeFailedPrint;
-        WaitWordBackgroundPrint();
-        resume([&] {
-            if (book)
-                book->Close(false);
-        });
-        resume([&] {
-            if (xl)
-                xl->Quit();
-        });
-        return code;
-    }
-    return shellPrint(file);
+    if (isTextDocument(file))
+        return printTextDocument(file);
+    if (isSpreadsheet(file))
+        return printSpreadsheet(file);
+    return shellPrinted(file);
 }
 
-// The job list of the spooler, standing in for the management interface's print jobs.
-bool jobArrived(const QString& fileName, bool& queryFailed)
+// The newest job the spooler knows; 0 when it knows none or cannot be asked.
+int newestJob()
+{
+    const auto jobs = resume([] { return spooler::printJobs(); });
+    return jobs.ok() && !jobs.value().isEmpty() ? jobs.value().last().JobId : 0;
+}
+
+// For a file handed to a program of its own (a viewer): a job newer than `after` whose name holds
+// the file name. Older jobs of the same name (an earlier run's) do not count.
+bool jobArrived(const QString& fileName, int after, bool& queryFailed)
 {
     const auto jobs = resume([] { return spooler::printJobs(); });
     queryFailed = jobs.failed();
     if (queryFailed)
         return false;
     for (const spooler::PrintJob& job : jobs.value()) {
-        const bool found = job.Document.contains(fileName, Qt::CaseInsensitive);
+        const bool found = job.JobId > after && job.Document.contains(fileName, Qt::CaseInsensitive);
         win::DoEvents();
         if (found)
             return true;
@@ -207,7 +273,7 @@ void PrintDocument()
 {
     PrintRunState& run = printRun();
     if (run.IsWord) {
-        run.WordDoc.PrintOut();
+        run.WordDoc.PrintOut(); // raises when no job reached the spooler
         WaitWordBackgroundPrint();
         run.WordApp->NormalTemplate().Saved = true;
     } else {
@@ -215,6 +281,25 @@ void PrintDocument()
             throw automation::AutomationError(91, QStringLiteral("Object variable not set"));
         run.ExcelDoc->ActiveSheet().PrintOut();
     }
+}
+
+bool PrintDocumentReported()
+{
+    const auto printed = resume([] { PrintDocument(); });
+    if (printed.ok())
+        return true;
+    // Once per run (per office instance of a run): a queue that refuses one document refuses
+    // the next one too.
+    static std::weak_ptr<void> reportedFor;
+    PrintRunState& run = printRun();
+    std::shared_ptr<void> current = run.IsWord ? std::shared_ptr<void>(run.WordApp) : std::shared_ptr<void>(run.ExcelApp);
+    const bool same = !reportedFor.expired() && !reportedFor.owner_before(current) && !current.owner_before(reportedFor);
+    if (!same) {
+        reportedFor = current;
+        win::MsgBox(QStringLiteral("The document was not printed:") + QStringLiteral("\r\n") + printed.description(),
+                    win::vb::OKOnly | win::vb::Exclamation, win::appTitle());
+    }
+    return false;
 }
 
 void PrintAttachments(const QString& file, bool printNow)
@@ -238,18 +323,20 @@ void PrintAttachments(const QString& file, bool printNow)
         const QString path = queue[i];
         if (path.isEmpty())
             continue;
-        const int code = printOne(path);
-        if (code < 33) {
-            message(code, path);
+        const int before = spoolerReachable ? newestJob() : 0;
+        const Printed printed = printOne(path);
+        if (printed.code < 33) {
+            message(printed.code, path);
             budget = 0;
         }
         win::DoEvents();
-        if (!spoolerReachable)
+        // A job this print made itself is at the spooler already: nothing to wait for.
+        if (!spoolerReachable || printed.jobId > 0)
             continue;
         const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
         while (budget > 0) {
             bool failed = false;
-            if (jobArrived(fileName, failed))
+            if (jobArrived(fileName, before, failed))
                 break;
             if (failed && budget == 80)
                 budget = 40;

@@ -186,7 +186,7 @@ void printSeparatorPage()
     PrintRunState& run = printRun();
     if (resume([&] { run.WordDoc = run.WordApp->Documents().Add(); }).failed())
         return;
-    resume([] { PrintDocument(); });
+    PrintDocumentReported();
     resume([&] { run.WordDoc.Close(false); });
     run.WordDoc = word::Document();
 }

@@ -5,6 +5,7 @@
 #include "merge/FillSupport.h"
 #include "merge/PrintRunState.h"
 #include "platform/automation/Resume.h"
+#include "platform/office/HtmlClean.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -120,6 +121,8 @@ bool InsertHtmlAtPlaceholder(const QString& placeholder, QString html, const QSt
             if (!merge::LocateToken(sel, placeholder))
                 return;
             const long before = resume([&] { return sel.Start(); }).valueOr(-1);
+            // The inline pictures point at our own copies; every other reference is dropped.
+            office::setLocalHtmlFolders({merge::AttachmentsFolder(), merge::PrivateTempFolder()});
             resume([&] { sel.InsertFile(file, QString(), false, false, false); });
             merge::RemoveEndingParagraphMark(sel, before);
             result = true;

@@ -1,5 +1,7 @@
 #include "platform/office/Instance.h"
 
+#include "platform/spooler/Spooler.h"
+
 #include <cups/cups.h>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
@@ -12,6 +14,7 @@
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/uno/RuntimeException.hpp>
+#include <com/sun/star/view/XPrintable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 
 #include "platform/automation/Shutdown.h"
@@ -22,6 +25,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -517,14 +521,29 @@ void dropAtShutdown(std::weak_ptr<void> owner, std::function<void()> drop)
     l.append({std::move(owner), std::move(drop)});
 }
 
-QString defaultPrinterName()
+QString defaultPrinterName() { return spooler::defaultPrinter(); }
+
+long printOnDefaultPrinter(const Reference<css::uno::XInterface>& printable,
+                           const Sequence<css::beans::PropertyValue>& options, const QString& title)
 {
-    cups_dest_t* dests = nullptr;
-    const int n = cupsGetDests(&dests);
-    cups_dest_t* def = cupsGetDest(nullptr, nullptr, n, dests);
-    const QString printer = def ? QString::fromUtf8(def->name) : QString();
-    cupsFreeDests(n, dests);
-    return printer;
+    const QString printer = defaultPrinterName();
+    if (printer.isEmpty())
+        raise(4605, QStringLiteral("There is no default printer."), QStringLiteral("PrintOut"));
+    QTemporaryFile out(QDir::tempPath() + QStringLiteral("/quillmar-print-XXXXXX.prn"));
+    if (!out.open())
+        raise(automation::err::PermissionDenied, QStringLiteral("Cannot write a temporary file"), QStringLiteral("PrintOut"));
+    out.close();
+    Reference<css::view::XPrintable> p(printable, UNO_QUERY_THROW);
+    // The office knows queues, not instances: the instance's options come with the spooler job.
+    p->setPrinter(props({prop("Name", Any(toOU(printer.section(QLatin1Char('/'), 0, 0))))}));
+    Sequence<css::beans::PropertyValue> opts(options);
+    opts.realloc(opts.getLength() + 2);
+    opts.getArray()[opts.getLength() - 2] = prop("Wait", Any(true));
+    opts.getArray()[opts.getLength() - 1] = prop("FileName", Any(toOU(out.fileName())));
+    p->print(opts);
+    if (QFileInfo(out.fileName()).size() == 0)
+        raise(4605, QStringLiteral("The office printed nothing for %1.").arg(title), QStringLiteral("PrintOut"));
+    return spooler::printFile(out.fileName(), title, printer);
 }
 
 ClipContent& clipboard()

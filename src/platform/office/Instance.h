@@ -135,9 +135,16 @@ ClipContent& clipboard();
 // when main returns has no reference left to release after the office runtime is gone.
 void dropAtShutdown(std::weak_ptr<void> owner, std::function<void()> drop);
 
-// The user's CUPS default printer as it is now ("" when there is none). Printing names it, since an
-// office process knows only the default it read when it started.
+// The user's CUPS default printer as it is now ("" when there is none; "queue/instance" for an
+// instance), the spooler's own answer. Printing names it, since an office process knows only the
+// default it read when it started.
 QString defaultPrinterName();
+// Prints a document (css::view::XPrintable) on the default printer: the office writes the job to a
+// file for the printer's queue, and the spooler gets that file with title as job name and an
+// instance's own options. Returns the job id; raises when there is no default printer, when the
+// office printed nothing, or when the queue refused the job.
+long printOnDefaultPrinter(const Reference<css::uno::XInterface>& printable,
+                           const Sequence<css::beans::PropertyValue>& options, const QString& title);
 // The copy in one flavour ("text/richtext", "text/html", "text/plain;charset=utf-16"); empty when
 // the copy does not offer it.
 QByteArray clipboardData(const QString& mimeType);

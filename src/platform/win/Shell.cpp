@@ -1,5 +1,8 @@
 #include "platform/win/Shell.h"
 
+#include "platform/automation/Resume.h"
+#include "platform/spooler/Spooler.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,13 +12,13 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <cups/cups.h>
 
 namespace qm::win {
 
 namespace {
 
 ShellScript* activeScript = nullptr;
+int gLastPrintJob = 0;
 
 bool looksLikeAddress(const QString& target)
 {
@@ -117,31 +120,24 @@ bool isSpoolerFile(const QString& path)
 
 int printVerb(const QString& file, const QString& directory)
 {
+    gLastPrintJob = 0;
     if (file.isEmpty())
         return shellresult::FileNotFound;
     const QString path = resolve(file, directory);
     if (!QFileInfo(path).isFile())
         return shellresult::FileNotFound;
-    const QString printer = defaultPrinterName();
-    if (isOfficeFile(path)) {
-        if (printer.isEmpty())
-            return shellresult::NoAssociation;
-        for (const char* prog : {"soffice", "libreoffice"}) {
-            if (!QStandardPaths::findExecutable(QString::fromLatin1(prog)).isEmpty())
-                return startDetached(QString::fromLatin1(prog),
-                                     {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                                      QStringLiteral("--pt"), printer, path},
-                                     directory);
-        }
+    // Office files and HTML are not handed to an office of the user's own (their profile, their
+    // macro settings, remote references fetched): whoever prints them does so through an office
+    // instance of the program.
+    if (isOfficeFile(path) || !isSpoolerFile(path))
         return shellresult::NoAssociation;
-    }
-    if (!isSpoolerFile(path) || printer.isEmpty())
+    if (spooler::defaultPrinter().isEmpty())
         return shellresult::NoAssociation;
-    const QByteArray dest = printer.toUtf8();
-    const QByteArray name = QFile::encodeName(path);
-    const QByteArray title = QFileInfo(path).fileName().toUtf8();
-    int job = cupsPrintFile(dest.constData(), name.constData(), title.constData(), 0, nullptr);
-    return job > 0 ? shellresult::Success : shellresult::RequestFailed;
+    const auto job = automation::resume([&] { return spooler::printFile(path, QFileInfo(path).fileName()); });
+    if (job.failed())
+        return shellresult::RequestFailed;
+    gLastPrintJob = job.value();
+    return shellresult::Success;
 }
 
 } // namespace
@@ -157,21 +153,14 @@ ShellScript::~ShellScript()
     activeScript = previous_;
 }
 
-QString defaultPrinterName()
-{
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
-    if (!dest)
-        return {};
-    QString name = QString::fromUtf8(dest->name);
-    if (dest->instance)
-        name += QLatin1Char('/') + QString::fromUtf8(dest->instance);
-    cupsFreeDests(1, dest);
-    return name;
-}
+QString defaultPrinterName() { return spooler::defaultPrinter(); }
+
+int lastPrintJobId() { return gLastPrintJob; }
 
 int ShellExecute(QWidget* owner, const QString& verb, const QString& file, const QString& parameters,
                  const QString& directory, int showCommand)
 {
+    gLastPrintJob = 0;
     if (activeScript) {
         ShellRequest r{verb, file, parameters, directory, showCommand};
         activeScript->requests_.append(r);

@@ -29,14 +29,18 @@ constexpr int Success = 42;
 
 // "open": a file or folder with its associated program, or an address (http:, mailto:, file:)
 // with its handler, through xdg-open; does not wait for the program.
-// "print": PDF, PostScript, pictures and text go to the default printer through CUPS; office
-// documents and HTML through the office suite headless ("--pt" on the default printer).
+// "print": PDF, PostScript, pictures and text go to the default printer (an instance with its
+// options) through the spooler; a refused job is 29. Office documents and HTML are not printed
+// here (31): an office of the user's own would run with their profile and fetch remote references.
 // Relative files are taken from directory. owner and showCommand have nothing to steer here.
 int ShellExecute(QWidget* owner, const QString& verb, const QString& file, const QString& parameters,
                  const QString& directory, int showCommand);
 
-// The user's default CUPS destination; "" when there is none.
+// The user's default CUPS destination ("queue/instance" for an instance), the spooler's answer;
+// "" when there is none.
 QString defaultPrinterName();
+// The spooler job of the last "print" verb; 0 when it made none (a script answered, or it failed).
+int lastPrintJobId();
 
 struct ShellRequest {
     QString verb;

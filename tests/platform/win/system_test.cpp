@@ -191,12 +191,14 @@ TEST(Shell, PrintsTextThroughTheSpooler)
     const QString name = QStringLiteral("quillmar-shell-print-%1.txt").arg(QCoreApplication::applicationPid());
     writeFile(home.path() + QLatin1Char('/') + name, "A line to print.\n");
     ASSERT_EQ(ShellExecute(nullptr, QStringLiteral("print"), name, QString(), home.path(), sw::Hide), shellresult::Success);
+    const int job = lastPrintJobId();
+    EXPECT_GT(job, 0);
 
     cups_job_t* jobs = nullptr;
     int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
     bool found = false;
     for (int i = 0; i < n; ++i)
-        found = found || QString::fromUtf8(jobs[i].title) == name;
+        found = found || (QString::fromUtf8(jobs[i].title) == name && jobs[i].id == job);
     cupsFreeJobs(n, jobs);
     EXPECT_TRUE(found) << "no job titled " << name.toStdString();
 }
@@ -327,17 +329,24 @@ TEST(Shell, OpenWithoutAnAssociatedProgram)
     EXPECT_EQ(fake.args(QStringLiteral("xdg-open")), QStringList{QStringLiteral("mailto:someone@example.org")});
 }
 
-TEST(Shell, OfficeFilesPrintThroughTheOfficeSuite)
+TEST(Shell, OfficeFilesAndHtmlAreNotHandedToAnOfficeOfTheUsersOwn)
 {
+    // The user's office would print them with the user's profile and macro settings, fetching
+    // what HTML refers to; the print run prints them through an office instance of its own.
     TempHome home;
     const QString printer = defaultPrinterName();
     if (printer.isEmpty())
         GTEST_SKIP() << "no default printer";
     FakePrograms fake(home.path() + QStringLiteral("/bin"));
     fake.addRecorder(QStringLiteral("soffice"));
-    const QString file = writeFile(home.path() + QStringLiteral("/Letter; rm -rf x.docx"), "not really a document");
-    EXPECT_EQ(ShellExecute(nullptr, QStringLiteral("print"), file, QString(), home.path(), sw::Hide),
-              shellresult::Success);
-    EXPECT_EQ(fake.args(QStringLiteral("soffice")),
-              (QStringList{QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--pt"), printer, file}));
+    fake.addRecorder(QStringLiteral("libreoffice"));
+    for (const char* name : {"/Letter; rm -rf x.docx", "/news.html", "/notes.odt"}) {
+        const QString file = writeFile(home.path() + QLatin1String(name), "not really a document");
+        EXPECT_EQ(ShellExecute(nullptr, QStringLiteral("print"), file, QString(), home.path(), sw::Hide),
+                  shellresult::NoAssociation)
+            << name;
+        EXPECT_EQ(lastPrintJobId(), 0);
+    }
+    EXPECT_TRUE(fake.args(QStringLiteral("soffice")).isEmpty());
+    EXPECT_TRUE(fake.args(QStringLiteral("libreoffice")).isEmpty());
 }

@@ -547,23 +547,20 @@ void setAllSheets(const Instance& inst, bool all)
     Reference<css::util::XChangesBatch>(node, UNO_QUERY_THROW)->commitChanges();
 }
 
-void print(const BookState& b, std::optional<long> sheetIndex)
+long print(const BookState& b, std::optional<long> sheetIndex)
 {
     checkOpen(b);
-    const QString printer = defaultPrinterName();
-    if (printer.isEmpty())
+    if (defaultPrinterName().isEmpty())
         fail(QStringLiteral("PrintOut method failed: there is no default printer"));
-    office(QStringLiteral("PrintOut"), [&] {
-        Reference<css::view::XPrintable> p(b.doc, UNO_QUERY_THROW);
-        p->setPrinter(props({prop("Name", Any(toOU(printer)))}));
+    const QString title = b.path.isEmpty() ? QStringLiteral("Workbook") : QFileInfo(b.path).fileName();
+    return office(QStringLiteral("PrintOut"), [&] {
         // What an unattended print takes in is the instance's print setting "all sheets"; the
         // profile is ours alone, so it is set for each print. One sheet is also named as the
         // selection.
         setAllSheets(*b.inst, !sheetIndex);
         Sequence<css::beans::PropertyValue> opts =
-            sheetIndex ? props({prop("Wait", Any(true)), prop("Selection", Any(sheetAt(b, *sheetIndex)))})
-                       : props({prop("Wait", Any(true))});
-        p->print(opts);
+            sheetIndex ? props({prop("Selection", Any(sheetAt(b, *sheetIndex)))}) : Sequence<css::beans::PropertyValue>();
+        return printOnDefaultPrinter(b.doc, opts, title);
     });
 }
 
@@ -1341,7 +1338,7 @@ void Worksheet::Paste()
     });
 }
 
-void Worksheet::PrintOut() { print(*b_, sheet_); }
+long Worksheet::PrintOut() { return print(*b_, sheet_); }
 
 void Worksheet::Activate()
 {
@@ -1418,7 +1415,7 @@ void Workbook::Close(bool SaveChanges)
     }
 }
 
-void Workbook::PrintOut() { print(*b_, std::nullopt); }
+long Workbook::PrintOut() { return print(*b_, std::nullopt); }
 
 // ---- Workbooks ----
 

@@ -187,8 +187,9 @@ public:
     excel::HPageBreaks HPageBreaks() const;
     // Pastes the last copy (of any instance: a Word body, a sheet's cells) at the selection.
     void Paste();
-    // Prints this sheet alone on the default printer; returns when the job is with the spooler.
-    void PrintOut();
+    // Prints this sheet alone on the default printer; returns the spooler's job id once the job
+    // is there, raises when no job reached it.
+    long PrintOut();
     void Activate();
 
 private:
@@ -206,8 +207,8 @@ public:
     // Format by extension: .xlsx, .xltx, .xls, .ods, .csv, .pdf.
     void SaveAs(const QString& FileName);
     void Close(bool SaveChanges = false);
-    // Every sheet, on the default printer.
-    void PrintOut();
+    // Every sheet, on the default printer; the spooler's job id.
+    long PrintOut();
     bool operator==(const Workbook& o) const { return b_ == o.b_; }
     bool operator!=(const Workbook& o) const { return b_ != o.b_; }
 

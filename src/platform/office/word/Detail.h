@@ -82,6 +82,7 @@ struct DocState : std::enable_shared_from_this<DocState> {
     }
     void syncView();
     QString path;
+    QString title; // the name its print jobs carry
     bool closed = false;
 
     word::Find selFind;

@@ -1,5 +1,7 @@
 #include "platform/office/word/Detail.h"
 #include "platform/office/word/Wildcards.h"
+#include "platform/office/HtmlClean.h"
+#include "platform/spooler/Spooler.h"
 
 #include <com/sun/star/beans/XMultiPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
@@ -36,6 +38,9 @@
 
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QUrl>
@@ -875,6 +880,7 @@ Document Documents::Add(const QString& Template)
     Document d;
     d.d_ = a_->adopt(c, QString());
     d.d_->app = a_;
+    d.d_->title = Template.isEmpty() ? QStringLiteral("Document") : QFileInfo(Template).fileName();
     return d;
 }
 
@@ -884,9 +890,23 @@ Document Documents::Open(const QString& FileName, bool ConfirmConversions, bool 
     LoadOptions o;
     o.readOnly = ReadOnly;
     o.hidden = !a_->visible;
+    QString source = FileName;
+    std::unique_ptr<QTemporaryFile> clean;
+    if (QFileInfo(FileName).isFile() && looksLikeHtml(FileName)) {
+        // HTML (whatever its name) is loaded from a copy without references the office would fetch.
+        QFile raw(FileName);
+        clean = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quillmar-XXXXXX.html"));
+        if (!raw.open(QIODevice::ReadOnly) || !clean->open())
+            raise(err::CannotOpen, QStringLiteral("The document cannot be opened: %1").arg(FileName), QStringLiteral("Documents"));
+        clean->write(cleanHtml(raw.readAll(), localHtmlFolders()));
+        clean->close();
+        source = clean->fileName();
+        o.filterName = QStringLiteral("HTML (StarWriter)");
+    }
     Document d;
-    d.d_ = a_->adopt(a_->inst->load(FileName, o), FileName);
+    d.d_ = a_->adopt(a_->inst->load(source, o), FileName);
     d.d_->app = a_;
+    d.d_->title = QFileInfo(FileName).fileName();
     return d;
 }
 
@@ -1006,19 +1026,15 @@ void Document::SaveAs(const QString& FileName)
             ->storeToURL(toOU(fileUrl(path)), props({prop("FilterName", Any(toOU(filter))), prop("Overwrite", Any(true))}));
     });
     d_->path = path;
+    d_->title = QFileInfo(path).fileName();
 }
 
-void Document::PrintOut()
+long Document::PrintOut()
 {
     need(d_);
-    const QString printer = defaultPrinterName();
-    if (printer.isEmpty())
-        raise(4605, QStringLiteral("There is no default printer."), QStringLiteral("PrintOut"));
     Instance::Watch watch(*d_->inst, 120000);
-    guarded(QStringLiteral("PrintOut"), [&] {
-        Reference<css::view::XPrintable> p(d_->model, UNO_QUERY_THROW);
-        p->setPrinter(props({prop("Name", Any(toOU(printer)))}));
-        p->print(props({prop("Wait", Any(true))}));
+    return guarded(QStringLiteral("PrintOut"), [&] {
+        return printOnDefaultPrinter(d_->model, {}, d_->title.isEmpty() ? QStringLiteral("Document") : d_->title);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "platform/office/word/Detail.h"
 #include "platform/office/word/Wildcards.h"
+#include "platform/office/HtmlClean.h"
 
 #include <com/sun/star/awt/FontSlant.hpp>
 #include <com/sun/star/awt/FontWeight.hpp>
@@ -89,36 +90,6 @@ QString literalAsReplacement(const QString& s)
             out += c;
     }
     return out;
-}
-
-// An HTML copy without references the office would fetch from the network.
-QString sanitizedHtml(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        raise(err::FileNotFound, QStringLiteral("This file could not be found: %1").arg(path), QStringLiteral("InsertFile"));
-    const QByteArray raw = f.readAll();
-    QTextCodec::ConverterState st;
-    QString html = QTextCodec::codecForName("UTF-8")->toUnicode(raw.constData(), raw.size(), &st);
-    if (st.invalidChars > 0)
-        html = QString::fromLatin1(raw);
-    static const QString remote = QStringLiteral("(?:[a-z][a-z0-9+.-]*:)?//|(?!file:|cid:|data:|mailto:|#)[a-z][a-z0-9+.-]*:");
-    // Attributes whose value is a remote address.
-    static const QRegularExpression attr(
-        QStringLiteral("\\s(?:src|href|background|lowsrc|poster|srcset|action|data|cite|longdesc|dynsrc)\\s*=\\s*"
-                       "(?:\"\\s*(?:%1)[^\"]*\"|'\\s*(?:%1)[^']*'|(?:%1)[^\\s>]*)").arg(remote),
-        QRegularExpression::CaseInsensitiveOption);
-    html.replace(attr, QString());
-    // Style sheets: remote url(...) and @import.
-    static const QRegularExpression cssUrl(QStringLiteral("url\\(\\s*['\"]?\\s*(?:%1)[^)]*\\)").arg(remote),
-                                           QRegularExpression::CaseInsensitiveOption);
-    html.replace(cssUrl, QStringLiteral("url()"));
-    static const QRegularExpression cssImport(QStringLiteral("@import[^;]*;"), QRegularExpression::CaseInsensitiveOption);
-    html.replace(cssImport, QString());
-    static const QRegularExpression refresh(QStringLiteral("<meta[^>]*http-equiv\\s*=\\s*['\"]?refresh[^>]*>"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    html.replace(refresh, QString());
-    return html;
 }
 
 } // namespace
@@ -663,14 +634,17 @@ void Selection::InsertFile(const QString& FileName, const QString& Range, bool C
     need(d_);
     if (!QFileInfo::exists(FileName))
         raise(err::FileNotFound, QStringLiteral("This file could not be found: %1").arg(FileName), QStringLiteral("InsertFile"));
-    const QString suffix = QFileInfo(FileName).suffix().toLower();
     QString source = FileName;
     std::unique_ptr<QTemporaryFile> clean;
-    if (suffix == QLatin1String("html") || suffix == QLatin1String("htm")) {
+    if (looksLikeHtml(FileName)) {
+        // The office fetches remote references while it inserts; it gets a copy without them.
+        QFile raw(FileName);
+        if (!raw.open(QIODevice::ReadOnly))
+            raise(err::FileNotFound, QStringLiteral("This file could not be found: %1").arg(FileName), QStringLiteral("InsertFile"));
         clean = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quillmar-XXXXXX.html"));
         if (!clean->open())
             raise(automation::err::PermissionDenied, QStringLiteral("Cannot write a temporary file"), QStringLiteral("InsertFile"));
-        clean->write(sanitizedHtml(FileName).toUtf8());
+        clean->write(cleanHtml(raw.readAll(), localHtmlFolders()));
         clean->close();
         source = clean->fileName();
     }

@@ -978,7 +978,8 @@ public:
     // Without an extension the file gets ".docx", as Word's default format.
     void SaveAs(const QString& FileName);
     // The whole document to the default printer.
-    void PrintOut();
+    // Returns the spooler's job id; raises when no job reached the spooler.
+    long PrintOut();
     void Close(bool SaveChanges = false);
     void Activate();
     QString FullName() const;
