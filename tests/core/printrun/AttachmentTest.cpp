@@ -16,22 +16,6 @@ namespace word = qm::office::word;
 
 namespace {
 
-// A Word run's state without a document: what the attachment printing needs.
-struct WordRun {
-    explicit WordRun(FakeHost& host)
-    {
-        merge::printRun().IsWord = true;
-        merge::printRun().WordApp = word::Application::create();
-        merge::setActiveRunHost(&host);
-    }
-    ~WordRun()
-    {
-        merge::printRun().WordApp->Quit();
-        merge::printRun() = merge::PrintRunState{};
-        merge::setActiveRunHost(nullptr);
-    }
-};
-
 QString file(const QString& name, const QByteArray& content)
 {
     return writeFile(QDir::homePath() + QStringLiteral("/att/") + name, content);

@@ -11,6 +11,7 @@
 #include "merge/PrintRun.h"
 #include "merge/ReplaceText.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/Resume.h"
 #include "platform/office/Uno.h"
 #include "platform/office/word/Word.h"
 #include "platform/spooler/Spooler.h"
@@ -182,6 +183,20 @@ void quitLeftInstances()
         }
     }
     merge::instancesLeftOpen().clear();
+}
+
+WordRun::WordRun(FakeHost& host)
+{
+    merge::printRun().IsWord = true;
+    merge::printRun().WordApp = office::word::Application::create();
+    merge::setActiveRunHost(&host);
+}
+
+WordRun::~WordRun()
+{
+    automation::resume([] { merge::printRun().WordApp->Quit(); });
+    merge::printRun() = merge::PrintRunState{};
+    merge::setActiveRunHost(nullptr);
 }
 
 bool cupsReady(QString* why)

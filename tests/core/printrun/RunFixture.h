@@ -119,6 +119,12 @@ struct PrintedPdf {
 };
 QList<PrintedPdf> printedAfter(int afterJob, int expected, int timeoutMs = 60000);
 
+// A Word run's state without a document: what printing documents and attachments needs.
+struct WordRun {
+    explicit WordRun(FakeHost& host);
+    ~WordRun();
+};
+
 // Every run test: office ProgIDs registered, no printers, fresh run state, the language texts
 // loaded, message boxes answered by the script.
 class PrintRunTest : public ::testing::Test {

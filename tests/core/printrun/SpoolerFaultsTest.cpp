@@ -84,21 +84,6 @@ QList<spooler::PrintJob> jobsAfter(int id, const QString& queue)
     return out;
 }
 
-struct WordRun {
-    explicit WordRun(FakeHost& host)
-    {
-        merge::printRun().IsWord = true;
-        merge::printRun().WordApp = word::Application::create();
-        merge::setActiveRunHost(&host);
-    }
-    ~WordRun()
-    {
-        automation::resume([] { merge::printRun().WordApp->Quit(); });
-        merge::printRun() = merge::PrintRunState{};
-        merge::setActiveRunHost(nullptr);
-    }
-};
-
 } // namespace
 
 TEST_F(PrintRunTest, ARefusingOrVanishedQueueFailsTheDocumentAndTheRunSaysSoOnce)
