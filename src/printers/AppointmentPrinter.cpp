@@ -144,7 +144,7 @@ void lightenAllDayRow()
 
 void fillAllDay(const Variant& item, const automation::Outcome<QDateTime>& start, const QString& templatePath)
 {
-    if (merge::NameKeyword(templatePath, QStringLiteral("allday")) && merge::docLayout().TableMode)
+    if (merge::PathKeyword(templatePath, QStringLiteral("allday")) && merge::docLayout().TableMode)
         lightenAllDayRow();
     put(QStringLiteral("#StartTimeLong"), QString());
     put(QStringLiteral("#StartTimeShort"), QString());
