@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 #include "app/SharedState.h"
+#include "merge/ExcelSheet.h"
 #include "merge/PrintRunState.h"
 #include "platform/automation/Shutdown.h"
 #include "platform/dao/Dao.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     qm::printers::RegisterTaskPrinter();
     qm::printers::RegisterNotePrinter();
     qm::printers::RegisterJournalPrinter();
+    qm::merge::RegisterExcelEngine();
 
     qm::app::Form1 window;
     QObject::connect(&window, &qm::app::Form1::closed, &app, &QCoreApplication::quit);

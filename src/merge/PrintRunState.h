@@ -124,7 +124,8 @@ struct ExcelBlockState {
     long XlOutRow = 0;
     long XlUsedRows = 0;
     long XlUsedCols = 0;
-    long XlHiddenCols = 0;
+    // Index = column number: hidden in the template (index 0 unused).
+    QVector<bool> XlHiddenCols;
     // The auxiliary Word instance for bodies in a sheet.
     automation::Ref<word::Application> XlWordApp;
 };

@@ -1,6 +1,7 @@
 #include "printers/ItemPrinter.h"
 
 #include "app/SharedState.h"
+#include "merge/ExcelSheet.h"
 #include "merge/PrintRunState.h"
 #include "merge/ReplaceText.h"
 #include "merge/TableTemplate.h"
@@ -52,11 +53,11 @@ void FillDaySeparators(int docMode)
         return;
     }
     if (docMode >= 3) {
-        // In a sheet these markers become an empty row and a page break, which the sheet
-        // engine makes.
         if (word) {
             merge::ReplaceText(QStringLiteral("#CRLF"), paragraph, true, true, true);
             merge::ReplaceText(QStringLiteral("#PAGEBREAK"), pageBreak, true, true, true);
+        } else {
+            merge::ExcelBreakMarkers(); // an empty row and a page break
         }
         return;
     }

@@ -2,9 +2,11 @@
 
 #include "PrinterFixture.h"
 
+#include "merge/ExcelSheet.h"
 #include "merge/PrintDispatch.h"
 #include "merge/PrintRun.h"
 #include "platform/office/ProgIds.h"
+#include "platform/office/excel/Excel.h"
 #include "platform/win/MessageBox.h"
 #include "printers/MailPrinter.h"
 
@@ -102,4 +104,42 @@ TEST_F(SampleTemplateTest, MemoTableAndReportShowSubjectsSendersAndBodies)
             automation::resume([&] { word::Application::from(o)->Quit(); });
         merge::instancesLeftOpen().clear();
     }
+}
+
+TEST_F(SampleTemplateTest, MailSheetShownKeepsTheWorkbookOpenWithOneFilledBlockPerMail)
+{
+    office::excel::RegisterExcelProgId();
+    merge::RegisterExcelEngine();
+    ListHost host(3, QStringLiteral("MList.xltx"), 6);
+    int mode = app::PrintMode::Show;
+    {
+        win::MessageBoxScript boxes;
+        merge::PrintSelectedItems(host, mode);
+        for (const auto& b : boxes.boxes())
+            ADD_FAILURE() << "message: " << b.prompt.toStdString();
+    }
+    merge::printDispatch().excel = merge::ExcelEngine{};
+    ASSERT_EQ(merge::instancesLeftOpen().size(), 1);
+    auto xl = office::excel::Application::from(merge::instancesLeftOpen().at(0));
+    merge::instancesLeftOpen().clear();
+    ASSERT_EQ(xl->Workbooks().Count(), 1);
+    EXPECT_TRUE(xl->Visible());
+    auto ws = xl->ActiveSheet();
+    auto cell = [&](long r, long c) { return ws.Cells(r, c).Value().toString(); };
+    const char* subjects[] = {"Alpha shipment", "Beta invoice", "Gamma rota"};
+    const char* senders[] = {"Ana Lopes <ana@depot.example>", "Bo Brandt <bo@depot.example>", "Cy Dunn <cy@depot.example>"};
+    // Headings in rows 1 and 2, then three rows per mail: the empty category row is gone.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(subjects[i]);
+        EXPECT_EQ(cell(3 + 3 * i, 2), QString::fromLatin1(subjects[i]));
+        EXPECT_FALSE(cell(3 + 3 * i, 1).isEmpty()) << "the received time";
+        EXPECT_EQ(cell(4 + 3 * i, 1), QStringLiteral("From:"));
+        EXPECT_EQ(cell(4 + 3 * i, 2), QString::fromLatin1(senders[i]));
+        EXPECT_TRUE(cell(5 + 3 * i, 2).contains(QStringLiteral("Sam Kestrel"))) << cell(5 + 3 * i, 2).toStdString();
+    }
+    EXPECT_EQ(ws.UsedRange().Rows().Count(), 11);
+    for (long r = 1; r <= 12; ++r)
+        for (long c = 1; c <= 2; ++c)
+            EXPECT_FALSE(cell(r, c).contains(QLatin1Char('#')) || cell(r, c) == QLatin1String("^")) << r << "," << c;
+    automation::resume([&] { xl->Quit(); });
 }
