@@ -21,6 +21,14 @@ using qm::automation::Variant;
 
 namespace {
 
+// The sanitizer reserves terabytes of shadow address space and runs several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+constexpr int kCpuBoundMs = kSanitized ? 9000 : 3000;
+
 const char* kStoreVar = "QUILLMAR_HOSTILE_STORE";
 
 QByteArray mail(const QByteArray& contentType, const QByteArray& body)
@@ -132,7 +140,8 @@ TEST(HostileChild, ReadsTheStoreWithinItsLimits)
     if (root.isEmpty())
         GTEST_SKIP() << "run by HostileFiles only";
     rlimit mem{rlim_t(3) << 30, rlim_t(3) << 30}; // address space, the libraries' mappings included
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &mem), 0);
+    if (!kSanitized)
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &mem), 0);
     rlimit cpu{60, 60};
     ASSERT_EQ(setrlimit(RLIMIT_CPU, &cpu), 0);
     const qint64 before = cpuMs();
@@ -182,7 +191,7 @@ TEST(HostileFiles, EachKindLoadsWhatItCanWithinBoundedMemoryAndTime)
         ASSERT_TRUE(items.hasMatch() && cpu.hasMatch()) << qPrintable(out);
         EXPECT_EQ(items.captured(1).toInt(), 2) << "the good item and what can be read of the hostile one";
         // Processor time, not the wall clock, so that a loaded machine does not fail it.
-        EXPECT_LT(cpu.captured(1).toInt(), 3000);
+        EXPECT_LT(cpu.captured(1).toInt(), kCpuBoundMs);
     }
 }
 
