@@ -95,7 +95,12 @@ void Form1::AddItemToList(std::int32_t listClass, Variant& item, bool warnUnsave
         auto c = resume([&] { return item.get(QStringLiteral("Class")).toLong(); });
         return c.ok() && c.value() == cls;
     };
-    const auto point = [&](Variant& wrapper) { resume([&] { wrapper.set(QStringLiteral("Item"), item); }); };
+    // Without the library the wrapper is the item of the last row, which has no Item to set: it
+    // would only refuse, and the row takes the item itself.
+    const auto point = [&](Variant& wrapper) {
+        if (wrapper.typeName().contains(QStringLiteral("Safe"), Qt::CaseInsensitive))
+            resume([&] { wrapper.set(QStringLiteral("Item"), item); });
+    };
     switch (listClass) {
     case ItemClass::Appointment:
         if (!classIs(listClass))

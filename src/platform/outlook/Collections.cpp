@@ -14,6 +14,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 
 namespace qm::outlook {
@@ -71,19 +72,62 @@ QList<ItemPtr> expandOccurrences(const ItemPtr& master, const QDateTime& from, c
     // has tens of thousands of occurrences a month. Without an end an endless series is cut sooner.
     const int cap = hi.isValid() ? kMaxOccurrencesInWindow : kMaxOccurrencesOpen;
     QList<QDateTime> times;
-    auto* rec = ev->recurrence();
-    // In the series' own zone, so that the library compares without local-time lookups.
+    const KCalendarCore::Recurrence* rec = ev->recurrence();
+    // In the series' own zone, so that the library compares without local-time lookups. A series
+    // on local time is walked as a copy in the system's zone by name (the same wall clock); its
+    // times go back to local time below.
+    const bool floating = ev->dtStart().timeSpec() == Qt::LocalTime;
     const QTimeZone zone = ev->dtStart().timeSpec() == Qt::TimeZone ? ev->dtStart().timeZone() : QTimeZone::systemTimeZone();
+    std::optional<KCalendarCore::Recurrence> shifted;
+    if (floating) {
+        shifted.emplace(*rec);
+        shifted->shiftTimes(zone, zone);
+        rec = &*shifted;
+    }
     const qint64 hiKey = hi.isValid() ? wallKey(hi) : 0;
-    QDateTime t = rec->getNextDateTime(lo.addSecs(-len - 1).toTimeZone(zone));
     bool cut = false;
-    while (t.isValid() && (!hi.isValid() || wallKey(localTime(t, allDay)) <= hiKey)) {
+    const auto take = [&](const QDateTime& t) {
+        if (hi.isValid() && wallKey(localTime(t, allDay)) > hiKey)
+            return false;
         if (times.size() >= cap) {
             cut = true;
-            break;
+            return false;
         }
-        times.append(t);
-        t = rec->getNextDateTime(t);
+        times.append(floating ? t.toLocalTime() : t);
+        return true;
+    };
+    QDateTime t = rec->getNextDateTime(lo.addSecs(-len - 1).toTimeZone(zone));
+    if (hi.isValid() && t.isValid() && take(t)) {
+        // Within a window with an end the rest come by the span, which the library works out far
+        // faster than one occurrence at a time; the span grows from about 256 occurrences.
+        const QDateTime second = rec->getNextDateTime(t);
+        qint64 span = second.isValid() ? qBound<qint64>(3600, t.secsTo(second) * 256, 366LL * 86400) : 0;
+        // A day past the window's end, so that a zone's offset cannot hide its last day.
+        const QDateTime stop = QDateTime(hi.date().addDays(1), hi.time(), Qt::LocalTime).toTimeZone(zone);
+        QDateTime from = t.addMSecs(1);
+        bool more = second.isValid();
+        while (more && from <= stop) {
+            const QDateTime until = std::min(from.addSecs(span), stop);
+            QList<QDateTime> got = rec->timesInInterval(from, until);
+            // The library's own limit ends the list with an invalid time: go on after the last.
+            const bool limited = !got.isEmpty() && !got.last().isValid();
+            if (limited)
+                got.removeLast();
+            for (const QDateTime& g : got)
+                if (!(more = take(g)))
+                    break;
+            if (!more)
+                break;
+            if (limited && !got.isEmpty()) {
+                from = got.last().addMSecs(1);
+                continue;
+            }
+            from = until.addMSecs(1);
+            span = std::min<qint64>(span * 2, 366LL * 86400);
+        }
+    } else {
+        while (t.isValid() && take(t))
+            t = rec->getNextDateTime(t);
     }
     if (cut && hi.isValid())
         std::fprintf(stderr, "Quillmar: the series \"%s\" has more than %d occurrences from %s to %s; only the first %d are listed\n",

@@ -84,7 +84,8 @@ Variant RecurrencePattern::get(const QString& member, const Args& args)
     const QString m = member.toLower();
     auto inc = master_->incidence();
     auto* rec = inc->recurrence();
-    const QDate start = localTime(inc->dtStart(), inc->allDay()).date();
+    // Only some members need the local start; working it out costs a zone lookup.
+    const auto startDate = [&] { return localTime(inc->dtStart(), inc->allDay()).date(); };
     if (m == QLatin1String("recurrencetype")) {
         const int t = patternType(*rec);
         if (t < 0)
@@ -106,7 +107,7 @@ Variant RecurrencePattern::get(const QString& member, const Args& args)
         for (const auto& p : rec->monthPositions())
             mask |= dayBit(p.day());
         if (!mask && patternType(*rec) == 1)
-            mask = dayBit(start.dayOfWeek());
+            mask = dayBit(startDate().dayOfWeek());
         return mask;
     }
     if (m == QLatin1String("instance")) {
@@ -121,11 +122,11 @@ Variant RecurrencePattern::get(const QString& member, const Args& args)
         if (!days.isEmpty())
             return days.first();
         const auto ydays = rec->yearDates();
-        return ydays.isEmpty() ? start.day() : ydays.first();
+        return ydays.isEmpty() ? startDate().day() : ydays.first();
     }
     if (m == QLatin1String("monthofyear")) {
         const auto months = rec->yearMonths();
-        return months.isEmpty() ? start.month() : months.first();
+        return months.isEmpty() ? startDate().month() : months.first();
     }
     if (m == QLatin1String("noenddate"))
         return rec->duration() == -1;
@@ -136,7 +137,7 @@ Variant RecurrencePattern::get(const QString& member, const Args& args)
         return e.isValid() ? QDateTime(localTime(e, inc->allDay()).date(), QTime(0, 0)) : automation::noDate();
     }
     if (m == QLatin1String("patternstartdate"))
-        return QDateTime(start, QTime(0, 0));
+        return QDateTime(startDate(), QTime(0, 0));
     if (m == QLatin1String("occurrences"))
         return rec->duration() > 0 ? rec->duration() : 0;
     if (m == QLatin1String("regenerate"))

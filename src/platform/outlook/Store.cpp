@@ -13,6 +13,7 @@
 #include <QFileSystemWatcher>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <cstdio>
@@ -69,6 +70,19 @@ bool copyTree(const QString& from, const QString& to)
         }
     }
     return true;
+}
+
+// The system's zone for TZ: its name under the zone folder when /etc/localtime links there.
+QByteArray systemZoneSetting()
+{
+    const QString zoneDir = QStringLiteral("/usr/share/zoneinfo/");
+    const QString target = QFileInfo(QStringLiteral("/etc/localtime")).canonicalFilePath();
+    if (target.startsWith(zoneDir)) {
+        const QByteArray id = target.mid(zoneDir.size()).toUtf8();
+        if (QTimeZone(id).isValid())
+            return id;
+    }
+    return QByteArrayLiteral(":/etc/localtime");
 }
 
 } // namespace
@@ -486,9 +500,10 @@ void Folder::watch()
 Store::Store(const QString& root) : root_(QDir(root).absolutePath())
 {
     // Every local date of the store goes through the C library's zone, which checks the zone file
-    // on disk at each conversion unless TZ names it; the same zone, read once.
+    // on disk at each conversion unless TZ names it; the same zone, read once. By its name when
+    // /etc/localtime links to one: the time-zone lookups of local dates then skip the link too.
     if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
+        qputenv("TZ", systemZoneSetting());
     storeId_ = sha1Hex(QFileInfo(root_).canonicalFilePath().isEmpty() ? root_
                                                                       : QFileInfo(root_).canonicalFilePath());
     scan(root_, QString(), nullptr);
