@@ -75,8 +75,9 @@ QList<ItemPtr> expandOccurrences(const ItemPtr& master, const QDateTime& from, c
     const KCalendarCore::Recurrence* rec = ev->recurrence();
     // In the series' own zone, so that the library compares without local-time lookups. A series
     // on local time is walked as a copy in the system's zone by name (the same wall clock); its
-    // times go back to local time below.
-    const bool floating = ev->dtStart().timeSpec() == Qt::LocalTime;
+    // times go back to local time below. Not one with dates and times of its own: the library's
+    // shift of those fails on a copy.
+    const bool floating = ev->dtStart().timeSpec() == Qt::LocalTime && rec->rDateTimes().isEmpty();
     const QTimeZone zone = ev->dtStart().timeSpec() == Qt::TimeZone ? ev->dtStart().timeZone() : QTimeZone::systemTimeZone();
     std::optional<KCalendarCore::Recurrence> shifted;
     if (floating) {
@@ -104,10 +105,11 @@ QList<ItemPtr> expandOccurrences(const ItemPtr& master, const QDateTime& from, c
         qint64 span = second.isValid() ? qBound<qint64>(3600, t.secsTo(second) * 256, 366LL * 86400) : 0;
         // A day past the window's end, so that a zone's offset cannot hide its last day.
         const QDateTime stop = QDateTime(hi.date().addDays(1), hi.time(), Qt::LocalTime).toTimeZone(zone);
-        QDateTime from = t.addMSecs(1);
+        // Times are whole seconds; the library counts a sub-daily rule from the span's start.
+        QDateTime from = t.addSecs(1);
         bool more = second.isValid();
         while (more && from <= stop) {
-            const QDateTime until = std::min(from.addSecs(span), stop);
+            const QDateTime until = std::min(from.addSecs(span - 1), stop);
             QList<QDateTime> got = rec->timesInInterval(from, until);
             // The library's own limit ends the list with an invalid time: go on after the last.
             const bool limited = !got.isEmpty() && !got.last().isValid();
@@ -119,10 +121,10 @@ QList<ItemPtr> expandOccurrences(const ItemPtr& master, const QDateTime& from, c
             if (!more)
                 break;
             if (limited && !got.isEmpty()) {
-                from = got.last().addMSecs(1);
+                from = got.last().addSecs(1);
                 continue;
             }
-            from = until.addMSecs(1);
+            from = until.addSecs(1);
             span = std::min<qint64>(span * 2, 366LL * 86400);
         }
     } else {
