@@ -14,6 +14,7 @@
 #include "printers/MailPrinter.h"
 #include "printers/NotePrinter.h"
 #include "printers/TaskPrinter.h"
+#include "printers/WeekGrid.h"
 
 #include <QApplication>
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     qm::printers::RegisterNotePrinter();
     qm::printers::RegisterJournalPrinter();
     qm::merge::RegisterExcelEngine();
+    qm::printers::RegisterWeekGrid();
 
     qm::app::Form1 window;
     QObject::connect(&window, &qm::app::Form1::closed, &app, &QCoreApplication::quit);

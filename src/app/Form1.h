@@ -205,6 +205,7 @@ public:
     void ensureRowVisible(int row) override;
     void focusList() override;
     int sortColumn() const override;
+    void sortRowsAscending(int column) override;
     QString templateName() const override;
     void saveTemplateChoice() override;
     QDate selStart() const override;

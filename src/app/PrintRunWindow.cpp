@@ -40,6 +40,21 @@ void Form1::focusList() { List1->setFocus(); }
 
 int Form1::sortColumn() const { return List1->SortKey; }
 
+void Form1::sortRowsAscending(int column)
+{
+    List1->SortOrder = 0;
+    List1->SortKey = column;
+    List1->Sorted = true;
+    List1->applySort();
+    // The ascending mark on the header that sorts by the column.
+    bool marked = false;
+    for (int c = 0; c < List1->columnCount(); ++c) {
+        const bool here = !marked && List1->columnTag(c) == QString::number(column);
+        List1->setHeaderImage(c, here ? 2 : 0);
+        marked = marked || here;
+    }
+}
+
 QString Form1::templateName() const
 {
     const auto selected = List2->selectedItems();

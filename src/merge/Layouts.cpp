@@ -223,8 +223,14 @@ bool LayoutSetup(RunLocals& r)
     }
     case Layout::WeekGrid:
         r.docMode = 1;
-        if (auto& f = printDispatch().weekGrid.BuildWeekGrid)
+        if (auto& f = printDispatch().weekGrid.BuildWeekGrid) {
             r.gridStart = f(r.templateName);
+            // A template that cannot hold a week has said so; the run stops.
+            if (!r.gridStart.isValid()) {
+                app::state().run.StopRequested = true;
+                return false;
+            }
+        }
         return true;
     default:
         if (!r.memoTextRead) {

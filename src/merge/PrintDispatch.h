@@ -13,6 +13,8 @@
 
 namespace qm::merge {
 
+class PrintRunHost;
+
 // Every argument by reference, as the printers may change them (the distribution-list printer
 // counts its member rows in docMode); templatePath is the printer's own copy.
 using ItemPrinterWithPath = std::function<void(int& mode, int& listIndex, int& docMode, QString templatePath)>;
@@ -40,8 +42,10 @@ struct ExcelEngine {
 
 // The week-grid layout.
 struct WeekGrid {
-    // Returns false to refuse the run; sets sortColumn to the default sort column of the list.
-    std::function<bool(const QString& templateName, bool dateFiltered, int& sortColumn)> PrepareCalendarList;
+    // Returns false to refuse the run; sets sortColumn to the default sort column of the list, by
+    // which it sorts the window's list for a week grid.
+    std::function<bool(PrintRunHost& host, const QString& templateName, bool dateFiltered, int& sortColumn)>
+        PrepareCalendarList;
     // Lays out the grid in the new document; returns the first day of the grid.
     std::function<QDate(const QString& templateName)> BuildWeekGrid;
     std::function<void(QDate& gridStart, int& listIndex)> PlaceItemInWeekGrid;

@@ -265,8 +265,11 @@ void PrintSelectedItems(PrintRunHost& host, int& mode)
 
     int sortColumn = defaultSortColumn(shared.items.ListClass);
     if (auto& prepare = printDispatch().weekGrid.PrepareCalendarList) {
-        if (!prepare(r.templateName, host.dateFiltered(), sortColumn))
+        if (!prepare(host, r.templateName, host.dateFiltered(), sortColumn))
             return;
+        // A week grid sorts the list: the selection moved with its rows.
+        for (int i = 1; i <= rowCount; ++i)
+            selectedAtStart[i] = host.rowSelected(i);
     }
     group.DefaultSortColumn = sortColumn;
 

@@ -23,6 +23,8 @@ public:
     virtual void focusList() = 0;
     // The column the list is sorted by (SortKey).
     virtual int sortColumn() const = 0;
+    // Sorts the list ascending by the column and marks its header so (the week grid's order).
+    virtual void sortRowsAscending(int column) { (void)column; }
 
     // The template chosen in List2 (file name only); "" when none is chosen.
     virtual QString templateName() const = 0;

@@ -198,6 +198,7 @@ public:
         writeFile(r + QStringLiteral("/Notes/.quillmar-folder"), "[Folder]\nName=Notes\nDefaultItemType=5\nRole=Notes\n");
     }
     ~StoreBuilder() { outlook::Application::shutdown(); }
+    QString root() const { return dir_.path(); }
 
     void mail(const QString& key, QByteArray raw)
     {
