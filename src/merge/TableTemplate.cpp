@@ -93,17 +93,21 @@ void AppendTableTemplate(bool forceRestore)
             const int row = last + i;
             const int tplRow = start + i - 1;
             const long count = resume([&] { return currentTable().Rows()(row).Cells().Count(); }).valueOr(0);
-            for (long c = 1; c <= count && c <= tf.cellBound(); ++c) {
-                const auto cellOf = [&] { return currentTable().Rows()(row).Cells()(c); };
+            const auto cells = resume([&] { return currentTable().Rows()(row).Cells(); });
+            for (long c = 1; cells.ok() && c <= count && c <= tf.cellBound(); ++c) {
+                // One look-up per cell: a long run appends many blocks.
+                const auto cell = resume([&] { return cells.value()(c); });
+                if (cell.failed())
+                    continue;
                 const long shade = long(tf.at(tplRow, int(c), 0));
                 if (shade != word::wdColorAutomatic)
-                    resume([&] { cellOf().Shading().setBackgroundPatternColor(shade); });
+                    resume([&] { cell.value().Shading().setBackgroundPatternColor(shade); });
                 for (int s = 0; s < 4; ++s) {
                     const long style = long(tf.at(tplRow, int(c), 1 + 3 * s));
                     const long width = long(tf.at(tplRow, int(c), 2 + 3 * s));
                     const long color = long(tf.at(tplRow, int(c), 3 + 3 * s));
                     resume([&] {
-                        word::Border b = cellOf().Borders(sides[s]);
+                        word::Border b = cell.value().Borders(sides[s]);
                         if (b.LineStyle() == style)
                             return;
                         b.setLineStyle(style);

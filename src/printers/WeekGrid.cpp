@@ -14,14 +14,17 @@
 #include "platform/win/Events.h"
 #include "platform/win/MessageBox.h"
 #include "printers/ItemPrinter.h"
+#include "printers/ItemReads.h"
 
-#include <QLocale>
+#include <algorithm>
 
 namespace qm::printers {
 
 using automation::resume;
 using automation::Variant;
 using merge::NameKeyword;
+
+namespace w = office::word;
 
 CalendarGridOptions& calendarGridOptions()
 {
@@ -69,22 +72,11 @@ QString GridTimeText(const QDateTime& t)
 
 namespace {
 
-namespace w = office::word;
-
 w::Table gridTable() { return merge::printRun().WordDoc.Tables()(1); }
 
-QString headerText(const QDate& d)
-{
-    return QLocale::system().toString(d, QStringLiteral("ddd")) + QLatin1Char(' ') + automation::formatShortDate(d);
-}
-
 QString firstOf(const QString& s, int n) { return s.left(n); }
+// Cut or filled with blanks to exactly n characters.
 QString padTo(const QString& s, int n) { return s.left(n).leftJustified(n, QLatin1Char(' ')); }
-
-struct ItemTexts {
-    QString first, middle, last;
-    long colour = 0;
-};
 
 // What the grid needs of an item, read by its class.
 struct GridItem {
@@ -96,32 +88,27 @@ struct GridItem {
     QString subject, location, body, duration;
 };
 
-bool isDate(const Variant& v) { return v.kind() == automation::VarKind::Date && !automation::isNoDate(v.toDate()); }
-
 GridItem readItem(int listIndex)
 {
     const app::OutlookSession& session = app::state().session;
     const Variant raw = app::state().items.item(listIndex);
-    const int cls = resume([&] { return int(raw.get(QStringLiteral("Class")).toLong()); }).valueOr(0);
+    const int cls = numberOf(raw, "Class").valueOr(0);
     GridItem g;
     Variant item = raw;
-    const auto date = [&](const char* member) {
-        return resume([&] { return item.get(QString::fromLatin1(member)).toDate(); }).valueOr(QDateTime());
-    };
-    const auto daysBetween = [](const QDateTime& a, const QDateTime& b) { return int(a.date().daysTo(b.date())); };
+    const auto date = [&](const char* member) { return dateOf(item, member).valueOr(QDateTime()); };
+    const auto calendarDays = [](const QDateTime& a, const QDateTime& b) { return int(a.date().daysTo(b.date())); };
     switch (cls) {
-    case app::ItemClass::Appointment: {
+    case app::ItemClass::Appointment:
         item = WrapItem(raw, session.SafeAppointment);
         g.start = date("Start");
         g.end = date("End");
-        g.dateOnly = resume([&] { return item.get(QStringLiteral("AllDayEvent")).toBool(); }).valueOr(false);
+        g.dateOnly = flagOf(item, "AllDayEvent").valueOr(false);
         if (g.dateOnly) {
             g.end = g.end.addDays(-1);
             g.colour = AllDayColour;
         }
-        g.extraDays = daysBetween(g.start, g.end);
+        g.extraDays = calendarDays(g.start, g.end);
         break;
-    }
     case app::ItemClass::Task:
         item = WrapItem(raw, session.SafeTask);
         g.start = g.end = date("DueDate");
@@ -134,106 +121,115 @@ GridItem readItem(int listIndex)
         item = WrapItem(raw, session.SafeJournal);
         g.start = date("Start");
         g.end = date("End");
-        g.extraDays = daysBetween(g.start, g.end);
+        g.extraDays = calendarDays(g.start, g.end);
         g.journal = true;
-        g.duration = resume([&] { return item.get(QStringLiteral("Duration")).toString(); }).value();
+        g.duration = textOf(item, "Duration").valueOr(QString());
         break;
     default: {
         item = WrapItem(raw, session.SafeMail);
         const auto received = resume([&] { return item.get(QStringLiteral("ReceivedTime")); });
-        g.start = g.end = received.ok() && isDate(received.value()) ? received.value().toDate() : date("CreationTime");
+        g.start = g.end = received.ok() && received.value().isDate() ? received.value().toDate() : date("CreationTime");
         break;
     }
     }
-    g.subject = resume([&] { return item.get(QStringLiteral("Subject")).toString(); }).value();
-    g.location = resume([&] { return item.get(QStringLiteral("Location")).toString(); }).value();
-    g.body = resume([&] { return item.get(QStringLiteral("Body")).toString(); }).value();
+    g.subject = textOf(item, "Subject").valueOr(QString());
+    g.location = textOf(item, "Location").valueOr(QString());
+    g.body = textOf(item, "Body").valueOr(QString());
     return g;
 }
 
-ItemTexts textsOf(const GridItem& g, const CalendarGridOptions& o)
+} // namespace
+
+ItemTexts GridItemTexts(const GridItemFacts& f, const CalendarGridOptions& o)
 {
-    const QString& s = g.subject;
-    const QString t1 = GridTimeText(g.start), t2 = GridTimeText(g.end);
-    const int extra = g.extraDays;
+    const QString& s = f.subject;
+    const QString t1 = GridTimeText(f.start), t2 = GridTimeText(f.end);
+    const int extra = f.extraDays;
+    const QString lt = QStringLiteral("<"), gt = QStringLiteral(">");
+    const QString llt = QStringLiteral("<<"), ggt = QStringLiteral(">>"), dots = QStringLiteral("..");
     ItemTexts t;
-    t.colour = g.colour;
-    if (g.dateOnly) {
-        if (extra == 0)
-            t.first = s.size() < 21 || o.CalFullText ? s : firstOf(s, 18) + QStringLiteral("..");
+    if (f.dateOnly) {
+        t.colour = f.colour;
+        if (extra <= 0)
+            t.first = s.size() < 21 || o.CalFullText ? s : firstOf(s, 18) + dots;
         else if (o.CalFullText)
-            t = {QStringLiteral("<<") + s, QLatin1Char('<') + s + QLatin1Char('>'), s + QStringLiteral(">>"), g.colour};
+            t = {llt + s, lt + s + gt, s + ggt, f.colour};
         else
-            t = {QStringLiteral("<<") + firstOf(s, 18), QLatin1Char('<') + padTo(s, 18) + QLatin1Char('>'),
-                 padTo(s, 18) + QStringLiteral(">>"), g.colour};
+            t = {llt + firstOf(s, 18), lt + padTo(s, 18) + gt, padTo(s, 18) + ggt, f.colour};
         return t;
     }
-    if (g.journal) {
+    if (f.journal) {
         const int slash = s.lastIndexOf(QLatin1Char('\\'));
         const QString r = (slash >= 0 ? s.mid(slash) : s).right(12);
-        if (extra == 0)
-            t.first = t1 + r + QLatin1Char(' ') + g.duration;
+        if (extra <= 0)
+            t.first = t1 + r + QLatin1Char(' ') + f.duration;
         else
-            t = {QStringLiteral("<<") + t1 + r, QLatin1Char('<') + r + QLatin1Char('>'), r + t2 + QStringLiteral(">>"),
-                 MultiDayColour};
+            t = {llt + t1 + r, lt + r + gt, r + t2 + ggt, MultiDayColour};
         return t;
     }
-    if (g.start == g.end || o.CalFlagX) {
-        t.first = t1 + (s.size() < 16 || o.CalFullText ? s : firstOf(s, 13) + QStringLiteral(".."));
-    } else if (extra == 0) {
-        t.first = t1 + t2 + (s.size() <= 10 || o.CalFullText ? s : firstOf(s, 8) + QStringLiteral(".."));
-    } else if (extra > 0) {
-        if (o.CalFullText)
-            t = {QStringLiteral("<<") + t1 + s, QLatin1Char('<') + s + QLatin1Char('>'), t2 + s + QStringLiteral(">>"),
-                 MultiDayColour};
-        else if (s.size() >= 9)
-            t = {QStringLiteral("<<") + t1 + firstOf(s, 12), QLatin1Char('<') + padTo(s, 18) + QLatin1Char('>'),
-                 t2 + padTo(s, 12) + QStringLiteral(">>"), MultiDayColour};
-        else
-            t = {QStringLiteral("<<") + t1 + padTo(s, 12), QLatin1Char('<') + padTo(s, 18) + QLatin1Char('>'),
-                 t2 + firstOf(s, 12) + QStringLiteral(">>"), MultiDayColour};
-    } else {
-        // Ends on an earlier day than it starts.
-        t.first = t1 + t2 + s;
-    }
+    if (f.start == f.end || o.CalFlagX)
+        t.first = t1 + (s.size() < 16 || o.CalFullText ? s : firstOf(s, 13) + dots);
+    else if (extra == 0)
+        t.first = t1 + t2 + (s.size() <= 10 || o.CalFullText ? s : firstOf(s, 8) + dots);
+    else if (extra > 0 && o.CalFullText)
+        t = {llt + t1 + s, lt + s + gt, t2 + s + ggt, MultiDayColour};
+    else if (extra > 0 && s.size() >= 9)
+        t = {llt + t1 + firstOf(s, 12), lt + padTo(s, 18) + gt, t2 + padTo(s, 12) + ggt, MultiDayColour};
+    else if (extra > 0)
+        t = {llt + t1 + padTo(s, 12), lt + padTo(s, 18) + gt, t2 + firstOf(s, 12) + ggt, MultiDayColour};
+    else
+        t.first = t1 + t2 + s; // ends on an earlier day than it starts
     return t;
 }
 
-// One more line in the content cell of day; a day outside the grid has no cell and is passed over.
-void placeLine(const QDate& gridStart, const QDate& day, const QString& text, long colour)
+namespace {
+
+// One more line in the content cell of the day; a day outside the grid (of gridRows rows) has no
+// cell there.
+void placeLine(const QDate& gridStart, long gridRows, const QDate& day, const QString& text, long colour)
 {
     const qint64 index = gridStart.daysTo(day);
-    if (index < 0)
+    const long row = index < 0 ? 0 : 2 * long(index / 7) + 2;
+    if (row < 2 || row > gridRows)
         return;
-    const int row = 2 * int(index / 7) + 2;
-    const int column = int(index % 7) + 1;
+    const long column = long(index % 7) + 1;
     resume([&] {
-        const w::Table table = gridTable();
-        if (row > table.Rows().Count())
-            return;
-        const w::Cell cell = table.Cell(row, column);
+        const w::Cell cell = gridTable().Cell(row, column);
         cell.Range().InsertParagraphAfter();
         const w::Paragraphs paragraphs = cell.Range().Paragraphs();
-        const w::Range line = paragraphs(paragraphs.Count() - 1);
+        w::Range line = paragraphs(paragraphs.Count() - 1);
         line.setText(text + QChar(13));
         if (calendarGridOptions().CalColor && colour > 0)
             line.ParagraphFormat().Shading().setBackgroundPatternColor(colour);
     });
 }
 
+// Table 1 holds one week: a header row and a content row, each of at least seven cells.
+bool gridTableHoldsAWeek()
+{
+    return resume([] {
+               const w::Table table = gridTable();
+               const w::Rows rows = table.Rows();
+               return rows.Count() == 2 && rows(1).Cells().Count() >= 7 && rows(2).Cells().Count() >= 7;
+           })
+        .valueOr(false);
+}
+
 } // namespace
 
 QDate BuildWeekGrid(const QString& templateName)
 {
-    const merge::PrintRunHost* host = merge::activeRunHost();
+    merge::PrintRunHost* host = merge::activeRunHost();
     QDate start = host ? host->selStart() : QDate();
     QDate end = host ? host->selEnd() : QDate();
-    const auto columns = resume([] { return gridTable().Columns().Count(); });
-    const auto rows = resume([] { return gridTable().Rows().Count(); });
-    if (!start.isValid() || !end.isValid() || columns.failed() || columns.value() < 7 || rows.value() < 2) {
-        win::MsgBox(QStringLiteral("Calendar template: table 1 must hold one week, a header row and a content row of "
-                                   "seven columns."),
-                    win::vb::OKOnly | win::vb::Information, win::appTitle());
+    if (!start.isValid() || !end.isValid() || end < start) {
+        win::MsgBox(app::LangText(QStringLiteral("S68")), win::vb::OKOnly | win::vb::Information, win::appTitle());
+        return {};
+    }
+    if (!gridTableHoldsAWeek()) {
+        win::MsgBox(QStringLiteral("The calendar template cannot hold a week: its first table must have a header row "
+                                   "and a content row of seven columns, one per day."),
+                    win::vb::OKOnly | win::vb::Exclamation, win::appTitle());
         return {};
     }
     const int firstWeekday = NameKeyword(templateName, QStringLiteral("Sunday")) ? Qt::Sunday : Qt::Monday;
@@ -242,15 +238,20 @@ QDate BuildWeekGrid(const QString& templateName)
     calendarGridOptions() = GridOptionsFromName(templateName);
 
     merge::SaveTableTemplate(1);
-    int column = 0, headerRow = 1;
+    int column = 0;
+    long headerRow = 1;
     for (QDate d = start; d <= end; d = d.addDays(1)) {
         if (++column > 7) {
+            // A long range takes a while: the window stays live and Cancel ends the weeks.
+            win::DoEvents();
+            if (app::state().run.StopRequested)
+                break;
             merge::AppendTableTemplate(true);
             column = 1;
             headerRow += 2;
-            win::DoEvents();
         }
-        resume([&] { gridTable().Cell(headerRow, column).Range().setText(headerText(d)); });
+        const QString text = ShortDayText(QDateTime(d, QTime())) + QLatin1Char(' ') + automation::formatShortDate(d);
+        resume([&] { gridTable().Cell(headerRow, column).Range().setText(text); });
     }
     return start;
 }
@@ -258,24 +259,37 @@ QDate BuildWeekGrid(const QString& templateName)
 void PlaceItemInWeekGrid(QDate& gridStart, int& listIndex)
 {
     const GridItem g = readItem(listIndex);
-    if (!g.start.isValid())
+    if (!g.start.isValid() || !gridStart.isValid())
         return;
-    ItemTexts t = textsOf(g, calendarGridOptions());
-    if (calendarGridOptions().CalLocation)
-        t.first = (t.first + QStringLiteral(" (") + g.location + QLatin1Char(')')).remove(QStringLiteral(" ()"));
-    if (calendarGridOptions().CalBody && !g.body.isEmpty())
-        t.first += QChar(11) + g.body;
-    placeLine(gridStart, g.start.date(), t.first, t.colour);
-    for (int j = 1; j <= g.extraDays; ++j)
-        placeLine(gridStart, g.start.date().addDays(j), j == g.extraDays ? t.last : t.middle, t.colour);
+    const CalendarGridOptions& o = calendarGridOptions();
+    ItemTexts t = GridItemTexts({g.start, g.end, g.extraDays, g.dateOnly, g.journal, g.colour, g.subject, g.duration}, o);
+    if (o.CalLocation && !g.location.isEmpty())
+        t.first += QStringLiteral(" (") + g.location + QLatin1Char(')');
+    if (o.CalBody && !g.body.isEmpty()) {
+        // The body stays in the item's own paragraph: its line ends become line breaks.
+        QString body = g.body;
+        body.replace(QStringLiteral("\r\n"), QString(QChar(11)));
+        body.replace(QChar(13), QChar(11));
+        body.replace(QChar(10), QChar(11));
+        t.first += QChar(11) + body;
+    }
+    const QDate first = g.start.date();
+    const long rows = resume([] { return gridTable().Rows().Count(); }).valueOr(0);
+    placeLine(gridStart, rows, first, t.first, t.colour);
+    // Only the days the grid shows: an item may span years.
+    const qint64 lastShown = rows / 2 * 7 - 1;
+    const int from = int(std::max<qint64>(1, -gridStart.daysTo(first)));
+    const int to = int(std::min<qint64>(g.extraDays, lastShown - gridStart.daysTo(first)));
+    for (int j = from; j <= to; ++j)
+        placeLine(gridStart, rows, first.addDays(j), j == g.extraDays ? t.last : t.middle, t.colour);
 }
 
 void RegisterWeekGrid()
 {
-    merge::WeekGrid& slots = merge::printDispatch().weekGrid;
-    slots.PrepareCalendarList = PrepareCalendarList;
-    slots.BuildWeekGrid = BuildWeekGrid;
-    slots.PlaceItemInWeekGrid = PlaceItemInWeekGrid;
+    merge::WeekGrid& grid = merge::printDispatch().weekGrid;
+    grid.PrepareCalendarList = PrepareCalendarList;
+    grid.BuildWeekGrid = BuildWeekGrid;
+    grid.PlaceItemInWeekGrid = PlaceItemInWeekGrid;
 }
 
 } // namespace qm::printers

@@ -30,11 +30,29 @@ CalendarGridOptions GridOptionsFromName(const QString& templateName);
 constexpr long AllDayColour = 10079487;   // 99CCFF
 constexpr long MultiDayColour = 10092543; // 99FFFF
 
+// What the texts of an item line are made from.
+struct GridItemFacts {
+    QDateTime start, end;
+    int extraDays = 0;     // further calendar days the item spans
+    bool dateOnly = false; // all-day appointments and tasks
+    bool journal = false;
+    long colour = 0;       // AllDayColour for all-day appointments
+    QString subject;
+    QString duration; // journal entries
+};
+// The lines of an item: on its first day, on the days between and on its last day, and their
+// background colour (0: none).
+struct ItemTexts {
+    QString first, middle, last;
+    long colour = 0;
+};
+ItemTexts GridItemTexts(const GridItemFacts& facts, const CalendarGridOptions& options);
+
 // The default sort column of the listed class; false refuses a week-grid run on a list that no
 // date-range find filled (with message S68). For a week grid it sorts the list by that column.
 bool PrepareCalendarList(merge::PrintRunHost& host, const QString& templateName, bool dateFiltered, int& sortColumn);
 // Lays out the weeks of the month view's range in the run's document; gives the grid's first day,
-// or an invalid date (after a message) when table 1 cannot hold a week.
+// or an invalid date (after a message) when table 1 cannot hold a week or no range is chosen.
 QDate BuildWeekGrid(const QString& templateName);
 // Puts item listIndex into the cells of its days; days outside the grid are passed over.
 void PlaceItemInWeekGrid(QDate& gridStart, int& listIndex);

@@ -1,15 +1,16 @@
-// The week calendar grid in real documents: the weeks of a range under both week starts, the items
-// in the cells of their days with their texts and colours, the options of the template name, and
-// templates or ranges the grid cannot or can just hold.
+// The week calendar grid: the texts of an item's lines by its kind and the name's options; the
+// weeks of a range in real documents under both week starts, each item in the cells of its days
+// with its texts and colours read back; the list preparation; templates that cannot hold a week
+// and ranges of one day and of two years; a run through the bundled template.
 
 #include "PrinterFixture.h"
 
 #include "merge/PrintDispatch.h"
 #include "platform/automation/Locale.h"
+#include "platform/office/ProgIds.h"
 #include "platform/win/MessageBox.h"
+#include "printers/ItemPrinter.h"
 #include "printers/WeekGrid.h"
-
-#include <QLocale>
 
 namespace qm::test {
 namespace {
@@ -17,82 +18,102 @@ namespace {
 using printers::AllDayColour;
 using printers::MultiDayColour;
 
+// The main window as a week grid sees it: the month view's range from a find, the rows keyed in
+// list order.
 class RangeHost : public ListHost {
 public:
-    RangeHost(QDate from, QDate to) : ListHost(0, QString(), 0), from_(from), to_(to) {}
+    RangeHost(QDate from, QDate to, int rows = 0, QString templateName = QString(), bool dateFiltered = true)
+        : ListHost(rows, std::move(templateName), 0), from_(from), to_(to), dateFiltered_(dateFiltered)
+    {
+    }
     QDate selStart() const override { return from_; }
     QDate selEnd() const override { return to_; }
-    bool dateFiltered() const override { return true; }
+    bool dateFiltered() const override { return dateFiltered_; }
     void sortRowsAscending(int column) override { sortedBy = column; }
     int sortedBy = -1;
 
 private:
     QDate from_, to_;
+    bool dateFiltered_;
 };
 
-// One line of a cell: its text and its background colour.
+// One line of a cell: its text and its background colour (0 for none).
 struct Line {
     QString text;
-    long colour;
+    long colour = 0;
     bool operator==(const Line&) const = default;
 };
-std::ostream& operator<<(std::ostream& os, const Line& l) { return os << l.text.toStdString() << "/" << l.colour; }
+std::ostream& operator<<(std::ostream& os, const Line& l)
+{
+    return os << '"' << l.text.toStdString() << "\"/" << l.colour;
+}
+using Lines = QList<Line>;
 
 QString header(const QDate& d)
 {
-    return QLocale::system().toString(d, QStringLiteral("ddd")) + QLatin1Char(' ') + automation::formatShortDate(d);
+    return printers::ShortDayText(QDateTime(d, QTime())) + QLatin1Char(' ') + automation::formatShortDate(d);
 }
+
+QString chopCellEnd(QString t)
+{
+    while (t.endsWith(QChar(13)) || t.endsWith(QChar(7)))
+        t.chop(1);
+    return t;
+}
+
+const QString Trip = QStringLiteral("Trip to the mountains and back");
 
 class WeekGridTest : public PrinterTest {
 protected:
     void SetUp() override
     {
         PrinterTest::SetUp();
-        store.event("team", "BEGIN:VEVENT\nUID:team\nDTSTAMP:20260101T000000Z\nDTSTART:20260302T090000\n"
-                            "DTEND:20260302T103000\nSUMMARY:Team\nLOCATION:Room 4\nDESCRIPTION:Agenda\nEND:VEVENT\n");
-        store.event("conf", "BEGIN:VEVENT\nUID:conf\nDTSTAMP:20260101T000000Z\nDTSTART:20260310T220000\n"
-                            "DTEND:20260312T093000\nSUMMARY:Conference Berlin\nEND:VEVENT\n");
-        store.event("trip", "BEGIN:VEVENT\nUID:trip\nDTSTAMP:20260101T000000Z\nDTSTART;VALUE=DATE:20260314\n"
-                            "DTEND;VALUE=DATE:20260317\nSUMMARY:Trip to the mountains and back\nEND:VEVENT\n");
-        store.event("early", "BEGIN:VEVENT\nUID:early\nDTSTAMP:20260101T000000Z\nDTSTART;VALUE=DATE:20260227\n"
-                             "DTEND;VALUE=DATE:20260304\nSUMMARY:Fair\nEND:VEVENT\n");
+        // March 2026: Monday 2 to Sunday 29 are four whole weeks.
+        store.event("team", vevent("team", "Team", "DTSTART:20260302T090000\nDTEND:20260302T103000\nLOCATION:Room 4\n"
+                                                   "DESCRIPTION:Agenda\\nSecond line\n"));
+        store.event("conf", vevent("conf", "Conference Berlin", "DTSTART:20260310T220000\nDTEND:20260312T093000\nLOCATION:Messe\n"));
+        store.event("trip", vevent("trip", Trip.toUtf8().constData(), "DTSTART;VALUE=DATE:20260314\nDTEND;VALUE=DATE:20260317\n"));
+        store.event("fair", vevent("fair", "Fair", "DTSTART;VALUE=DATE:20260227\nDTEND;VALUE=DATE:20260304\n"));
         store.task("rent", "BEGIN:VTODO\nUID:rent\nDTSTAMP:20260101T000000Z\nDUE;VALUE=DATE:20260329\nSUMMARY:Pay rent\nEND:VTODO\n");
-        writeFile(store.root() + QStringLiteral("/Journal/.quillmar-folder"), "[Folder]\nName=Journal\nDefaultItemType=4\nRole=Journal\n");
-        writeFile(store.root() + QStringLiteral("/Journal/call.ics"),
-                  "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\nBEGIN:VJOURNAL\r\nUID:call\r\nDTSTAMP:20260101T000000Z\r\n"
-                  "DTSTART:20260318T100000\r\nX-QM-DURATION:30\r\nSUMMARY:Calls\\\\Anna Berg about the offer\r\nEND:VJOURNAL\r\nEND:VCALENDAR\r\n");
+        store.journal("call", "BEGIN:VJOURNAL\nUID:call\nDTSTAMP:20260101T000000Z\nDTSTART:20260318T100000\nX-QM-DURATION:30\n"
+                              "SUMMARY:Calls\\\\Anna Berg about the offer\nEND:VJOURNAL\n");
+        store.mail(QStringLiteral("fig"), "From: Ana <ana@depot.example>\nTo: me@depot.example\nSubject: Quarterly figures for the board\n"
+                                          "X-QM-Received-Time: 2026-03-20T14:05:00\nContent-Type: text/plain\n\nText\n");
         store.open(false);
         const Variant session = app::state().session.OutlookApp.get(QStringLiteral("Session"));
         QList<Variant> items;
-        for (int folder : {9, 13, 11})
+        for (int folder : {9, 13, 11, 6})
             items += session.call(QStringLiteral("GetDefaultFolder"), {folder}).get(QStringLiteral("Items")).toObject()->enumerate();
         std::sort(items.begin(), items.end(), [](const Variant& a, const Variant& b) {
             return a.get(QStringLiteral("Subject")).toString() < b.get(QStringLiteral("Subject")).toString();
         });
         app::state().items.ItemList = items;
         app::state().items.ListClass = app::ItemClass::Appointment;
-        templ = makeGridTemplate(QStringLiteral("grid.dot"), 7);
+        app::state().items.DateRangeMode = true;
+        templ = gridTemplate(QStringLiteral("grid.dot"), 7, 2);
     }
     void TearDown() override
     {
         merge::setActiveRunHost(nullptr);
+        merge::printDispatch().weekGrid = merge::WeekGrid{};
+        quitInstancesLeftOpen();
         PrinterTest::TearDown();
     }
 
-    QString makeGridTemplate(const QString& name, int columns)
+    // A Word 97 template (its name holds no x) whose table 1 has the columns and rows given.
+    QString gridTemplate(const QString& name, int columns, int rows)
     {
         QStringList head, body;
-        for (int c = 0; c < columns; ++c) {
+        for (int c = 0; c < columns; ++c)
             head << QStringLiteral("Day");
-            body << QString();
-        }
-        return makeWordTemplate(tempDir() + QStringLiteral("/grids/") + name,
-                                paragraphs({QStringLiteral("Week grid")}) + table(head, {body.join(QLatin1Char('|'))}),
-                                QStringLiteral("MS Word 97 Vorlage"));
+        QStringList more;
+        for (int r = 1; r < rows; ++r)
+            more << QString(columns - 1, QLatin1Char('|'));
+        return word97Template(name, paragraphs({QStringLiteral("Week grid")}) + table(head, more));
     }
-    // A template in a given filter (the .dot name keeps the X option off).
-    QString makeWordTemplate(const QString& path, const QByteArray& body, const QString& filter)
+    QString word97Template(const QString& name, const QByteArray& body)
     {
+        const QString path = tempDir() + QStringLiteral("/grids/") + name;
         const QString flat = writeFile(tempDir() + QStringLiteral("/flat/") + QFileInfo(path).completeBaseName() +
                                            QStringLiteral(".fodt"),
                                        flatDocument(body));
@@ -102,12 +123,13 @@ protected:
         auto comp = sharedWord()->instance()->load(flat, lo);
         office::Reference<office::css::frame::XStorable> st(comp, office::UNO_QUERY_THROW);
         st->storeToURL(office::toOU(office::fileUrl(path)),
-                       office::props({office::prop("FilterName", office::Any(office::toOU(filter)))}));
+                       office::props({office::prop("FilterName", office::Any(office::toOU(QStringLiteral("MS Word 97 Vorlage"))))}));
         comp->dispose();
         return path;
     }
 
-    // The grid of the range for a template name, every listed item placed.
+    // The grid of the range for a template name with every listed item placed; the grid start,
+    // invalid when the grid was refused.
     QDate grid(const QString& name, QDate from, QDate to)
     {
         host = std::make_unique<RangeHost>(from, to);
@@ -121,150 +143,329 @@ protected:
         return start;
     }
     word::Table table1() const { return merge::printRun().WordDoc.Tables()(1); }
-    // The lines of a content cell, its empty last paragraph left out.
-    QList<Line> cell(int row, int column) const
+    // The item lines of a content cell; the cell's empty last paragraph is checked and left out.
+    Lines cell(int row, int column) const
     {
-        QList<Line> out;
+        Lines out;
         const word::Paragraphs ps = table1().Cell(row, column).Range().Paragraphs();
-        for (long i = 1; i < ps.Count(); ++i) {
+        const long n = ps.Count();
+        for (long i = 1; i <= n; ++i) {
             const word::Range p = ps(i);
-            QString t = p.Text();
-            while (t.endsWith(QChar(13)) || t.endsWith(QChar(7)))
-                t.chop(1);
+            const QString t = chopCellEnd(p.Text());
+            if (i == n) {
+                EXPECT_EQ(t, QString()) << "the last paragraph of " << row << "," << column;
+                break;
+            }
             const long c = p.ParagraphFormat().Shading().BackgroundPatternColor();
-            out.append({t, c == AllDayColour || c == MultiDayColour ? c : 0});
+            out.append({t, c == word::wdColorAutomatic || c == 0xFFFFFF ? 0 : c});
         }
         return out;
     }
-    QString headerCell(int row, int column) const
-    {
-        QString t = table1().Cell(row, column).Range().Text();
-        while (t.endsWith(QChar(13)) || t.endsWith(QChar(7)))
-            t.chop(1);
-        return t;
-    }
+    QString headerCell(int row, int column) const { return chopCellEnd(table1().Cell(row, column).Range().Text()); }
 
     QString templ;
     std::unique_ptr<RangeHost> host;
 };
 
-TEST_F(WeekGridTest, FourWeeksFromMondayWithEveryKindOfItem)
+TEST(WeekGridTexts, EachKindByTheRulesOfItsLines)
 {
-    // Wednesday 4 to Tuesday 24 March: Monday 2 to Sunday 29, four weeks.
-    const QDate start = grid(QStringLiteral("ACalendar color.dot"), QDate(2026, 3, 4), QDate(2026, 3, 24));
-    ASSERT_EQ(start, QDate(2026, 3, 2));
-    ASSERT_EQ(table1().Rows().Count(), 8);
-    EXPECT_EQ(headerCell(1, 1), header(QDate(2026, 3, 2)));
-    EXPECT_EQ(headerCell(3, 4), header(QDate(2026, 3, 12)));
-    EXPECT_EQ(headerCell(7, 7), header(QDate(2026, 3, 29)));
+    const QDate day(2026, 3, 10);
+    const auto at = [&](int d, int h, int m) { return QDateTime(day.addDays(d), QTime(h, m)); };
+    const QString sub30 = QStringLiteral("Planning the move of the depot");
+    const QString sub20 = QStringLiteral("Order for the spring");
+    struct Case {
+        const char* what;
+        const char* name;
+        printers::GridItemFacts facts;
+        QString first, middle, last;
+        long colour;
+    };
+    const Case cases[] = {
+        {"timed, one day", "ACalendar.dot", {at(0, 9, 0), at(0, 10, 30), 0, false, false, 0, "Team"}, "09:00 10:30 Team", {}, {}, 0},
+        {"timed, 12-hour", "ACalendar AMPM.dot", {at(0, 9, 0), at(0, 10, 30), 0, false, false, 0, "Team"}, "9AM 10:30AM Team", {}, {}, 0},
+        {"timed, 11 characters", "ACalendar.dot", {at(0, 9, 0), at(0, 10, 0), 0, false, false, 0, "Budget talk"},
+         "09:00 10:00 Budget t..", {}, {}, 0},
+        {"timed, 11 characters, full", "ACalendar full.dot", {at(0, 9, 0), at(0, 10, 0), 0, false, false, 0, "Budget talk"},
+         "09:00 10:00 Budget talk", {}, {}, 0},
+        {"mail at 14:05", "ACalendar.dot", {at(0, 14, 5), at(0, 14, 5), 0, false, false, 0, sub20}, "14:05 Order for the..", {}, {}, 0},
+        {"mail, 15 characters", "ACalendar.dot", {at(0, 14, 5), at(0, 14, 5), 0, false, false, 0, "Order of spring"},
+         "14:05 Order of spring", {}, {}, 0},
+        {"night into the next day", "ACalendar.dot", {at(0, 22, 0), at(1, 1, 0), 1, false, false, 0, "Night"},
+         "<<22:00 Night" + QString(7, ' '), "<Night" + QString(13, ' ') + ">", "01:00 Night>>", MultiDayColour},
+        {"three days, long subject", "ACalendar.dot", {at(0, 22, 0), at(2, 9, 30), 2, false, false, 0, sub30},
+         "<<22:00 Planning the", "<Planning the move >", "09:30 Planning the>>", MultiDayColour},
+        {"three days, full", "ACalendar full.dot", {at(0, 22, 0), at(2, 9, 30), 2, false, false, 0, sub30},
+         "<<22:00 " + sub30, "<" + sub30 + ">", "09:30 " + sub30 + ">>", MultiDayColour},
+        {"two days, start only", "ACalendarX.dot", {at(0, 22, 0), at(1, 1, 0), 1, false, false, 0, "Night"}, "22:00 Night", {}, {}, 0},
+        {"ends before it starts", "ACalendar.dot", {at(1, 9, 0), at(0, 8, 0), -1, false, false, 0, "Odd"}, "09:00 08:00 Odd", {}, {}, 0},
+        {"all-day, one day", "ACalendar.dot", {at(0, 0, 0), at(0, 0, 0), 0, true, false, AllDayColour, sub20}, sub20, {}, {}, AllDayColour},
+        {"all-day, 21 characters", "ACalendar.dot", {at(0, 0, 0), at(0, 0, 0), 0, true, false, AllDayColour, sub20 + "s"},
+         "Order for the spri..", {}, {}, AllDayColour},
+        {"all-day, three days", "ACalendar X.dot", {at(0, 0, 0), at(2, 0, 0), 2, true, false, AllDayColour, sub30},
+         "<<Planning the move ", "<Planning the move >", "Planning the move >>", AllDayColour},
+        {"all-day, three days, full", "ACalendar full.dot", {at(0, 0, 0), at(2, 0, 0), 2, true, false, AllDayColour, sub30},
+         "<<" + sub30, "<" + sub30 + ">", sub30 + ">>", AllDayColour},
+        {"task", "ACalendar.dot", {at(0, 0, 0), at(0, 0, 0), 0, true, false, 0, "Pay rent"}, "Pay rent", {}, {}, 0},
+        {"journal entry", "ACalendarX.dot", {at(0, 10, 0), at(0, 10, 30), 0, false, true, 0, "Calls\\Anna Berg about the offer", "30"},
+         "10:00 ut the offer 30", {}, {}, 0},
+        {"journal entry over two days", "ACalendar.dot", {at(0, 23, 0), at(1, 0, 30), 1, false, true, 0, "Call to Lima", "90"},
+         "<<23:00 Call to Lima", "<Call to Lima>", "Call to Lima00:30 >>", MultiDayColour},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const printers::CalendarGridOptions o = printers::GridOptionsFromName(QString::fromLatin1(c.name));
+        printers::calendarGridOptions() = o;
+        const printers::ItemTexts t = printers::GridItemTexts(c.facts, o);
+        EXPECT_EQ(t.first, c.first);
+        EXPECT_EQ(t.middle, c.middle);
+        EXPECT_EQ(t.last, c.last);
+        EXPECT_EQ(t.colour, c.colour);
+    }
+    printers::calendarGridOptions() = {};
 
-    const QString trip = QStringLiteral("Trip to the mountains and back");
-    // First day of the grid: the timed item, and the last day of an all-day item that began before it.
-    // Lines in list order: the middle day of "Fair", then "Team".
-    EXPECT_EQ(cell(2, 1), (QList<Line>{{"<Fair" + QString(14, ' ') + ">", AllDayColour}, {"09:00 10:30 Team", 0}}));
-    EXPECT_EQ(cell(2, 2), (QList<Line>{{"Fair" + QString(14, ' ') + ">>", AllDayColour}}));
-    // Three days, timed, from Tuesday 22:00 to Thursday 09:30.
-    EXPECT_EQ(cell(4, 2), (QList<Line>{{"<<22:00 Conference B", MultiDayColour}}));
-    EXPECT_EQ(cell(4, 3), (QList<Line>{{"<Conference Berlin >", MultiDayColour}}));
-    EXPECT_EQ(cell(4, 4), (QList<Line>{{"09:30 Conference B>>", MultiDayColour}}));
-    // All-day over the week's end: Saturday, Sunday, then Monday of the next week.
-    EXPECT_EQ(cell(4, 6), (QList<Line>{{"<<" + trip.left(18), AllDayColour}}));
-    EXPECT_EQ(cell(4, 7), (QList<Line>{{"<" + trip.left(18) + ">", AllDayColour}}));
-    EXPECT_EQ(cell(6, 1), (QList<Line>{{trip.left(18) + ">>", AllDayColour}}));
-    // The journal entry: time, the last 12 characters from the backslash on, its duration.
-    EXPECT_EQ(cell(6, 3), (QList<Line>{{"10:00 ut the offer 30", 0}}));
-    // The task on the last day: its subject alone, no colour.
-    EXPECT_EQ(cell(8, 7), (QList<Line>{{"Pay rent", 0}}));
-    EXPECT_EQ(cell(8, 6), QList<Line>());
+    // The options are words of the name, in any case; an x anywhere is "X", the extension's too.
+    const printers::CalendarGridOptions all = printers::GridOptionsFromName(QStringLiteral("ACalendar ampm Loc FULL Body Color.dot"));
+    EXPECT_TRUE(all.CalAmPm && all.CalLocation && all.CalFullText && all.CalBody && all.CalColor);
+    EXPECT_FALSE(all.CalFlagX);
+    EXPECT_TRUE(printers::GridOptionsFromName(QStringLiteral("ACalendar.dotx")).CalFlagX);
+    EXPECT_TRUE(printers::GridOptionsFromName(QStringLiteral("ACalendarNext.dot")).CalFlagX);
 }
 
-TEST_F(WeekGridTest, SundayStartAndTheNameOptions)
+TEST_F(WeekGridTest, FourWeeksFromMondayWithColours)
 {
-    const QDate start = grid(QStringLiteral("ACalendarSunday.dot"), QDate(2026, 3, 4), QDate(2026, 3, 24));
-    ASSERT_EQ(start, QDate(2026, 3, 1));
+    const QDate start = grid(QStringLiteral("ACalendar color.dot"), QDate(2026, 3, 2), QDate(2026, 3, 29));
+    ASSERT_EQ(start, QDate(2026, 3, 2));
     ASSERT_EQ(table1().Rows().Count(), 8);
-    EXPECT_EQ(headerCell(1, 1), header(QDate(2026, 3, 1)));
-    EXPECT_EQ(headerCell(7, 7), header(QDate(2026, 3, 28)));
-    // Without "color" no line has a background.
-    EXPECT_TRUE(cell(2, 2).contains(Line{"09:00 10:30 Team", 0}));
-    EXPECT_EQ(cell(4, 3), (QList<Line>{{"<<22:00 Conference B", 0}}));
-    // Sunday 29 lies after the last week: the task finds no cell.
-    EXPECT_EQ(table1().Rows().Count(), 8);
+    for (int w = 0; w < 4; ++w)
+        for (int d = 0; d < 7; ++d)
+            EXPECT_EQ(headerCell(2 * w + 1, d + 1), header(start.addDays(7 * w + d))) << w << "," << d;
 
+    // The range's first day: the middle of an all-day item that began before the grid, and a
+    // timed one; lines in list order.
+    EXPECT_EQ(cell(2, 1), (Lines{{"<Fair" + QString(14, ' ') + ">", AllDayColour}, {"09:00 10:30 Team", 0}}));
+    EXPECT_EQ(cell(2, 2), (Lines{{"Fair" + QString(14, ' ') + ">>", AllDayColour}}));
+    EXPECT_EQ(cell(2, 3), Lines());
+    // Three days, timed: Tuesday 22:00 to Thursday 09:30.
+    EXPECT_EQ(cell(4, 2), (Lines{{"<<22:00 Conference B", MultiDayColour}}));
+    EXPECT_EQ(cell(4, 3), (Lines{{"<Conference Berlin >", MultiDayColour}}));
+    EXPECT_EQ(cell(4, 4), (Lines{{"09:30 Conference B>>", MultiDayColour}}));
+    // All-day over the week's end: Saturday, Sunday, then Monday of the next week.
+    EXPECT_EQ(cell(4, 6), (Lines{{"<<" + Trip.left(18), AllDayColour}}));
+    EXPECT_EQ(cell(4, 7), (Lines{{"<" + Trip.left(18) + ">", AllDayColour}}));
+    EXPECT_EQ(cell(6, 1), (Lines{{Trip.left(18) + ">>", AllDayColour}}));
+    // The journal entry: its time, the last 12 characters from the backslash on, its duration.
+    EXPECT_EQ(cell(6, 3), (Lines{{"10:00 ut the offer 30", 0}}));
+    EXPECT_EQ(cell(6, 5), (Lines{{"14:05 Quarterly fig..", 0}}));
+    // The task on the range's last day: its subject alone, no colour.
+    EXPECT_EQ(cell(8, 7), (Lines{{"Pay rent", 0}}));
+    EXPECT_EQ(cell(8, 6), Lines());
+}
+
+TEST_F(WeekGridTest, FromSundayTheSameItemsMoveAColumnAndTheGridGainsAWeek)
+{
+    const QDate start = grid(QStringLiteral("ACalendarSunday.dot"), QDate(2026, 3, 2), QDate(2026, 3, 29));
+    ASSERT_EQ(start, QDate(2026, 3, 1));
+    ASSERT_EQ(table1().Rows().Count(), 10);
+    EXPECT_EQ(headerCell(1, 1), header(QDate(2026, 3, 1)));
+    EXPECT_EQ(headerCell(9, 7), header(QDate(2026, 4, 4)));
+    // Without "color" no line has a background.
+    EXPECT_EQ(cell(2, 1), (Lines{{"<Fair" + QString(14, ' ') + ">", 0}}));
+    EXPECT_EQ(cell(2, 2), (Lines{{"<Fair" + QString(14, ' ') + ">", 0}, {"09:00 10:30 Team", 0}}));
+    EXPECT_EQ(cell(2, 3), (Lines{{"Fair" + QString(14, ' ') + ">>", 0}}));
+    EXPECT_EQ(cell(4, 3), (Lines{{"<<22:00 Conference B", 0}}));
+    EXPECT_EQ(cell(4, 5), (Lines{{"09:30 Conference B>>", 0}}));
+    // Saturday, then Sunday and Monday of the next week.
+    EXPECT_EQ(cell(4, 7), (Lines{{"<<" + Trip.left(18), 0}}));
+    EXPECT_EQ(cell(6, 1), (Lines{{"<" + Trip.left(18) + ">", 0}}));
+    EXPECT_EQ(cell(6, 2), (Lines{{Trip.left(18) + ">>", 0}}));
+    EXPECT_EQ(cell(6, 4), (Lines{{"10:00 ut the offer 30", 0}}));
+    EXPECT_EQ(cell(10, 1), (Lines{{"Pay rent", 0}}));
+}
+
+TEST_F(WeekGridTest, TheNameOptionsInTheCells)
+{
     struct Case {
         const char* name;
         int row, column;
-        QStringList lines;
+        Lines lines;
     };
+    const QString lb(QChar(11));
     const Case cases[] = {
-        {"ACalendar AMPM.dot", 2, 1, {"9AM 10:30AM Team"}},
-        {"ACalendar LOC.dot", 2, 1, {"09:00 10:30 Team (Room 4)"}},
-        {"ACalendar LOC.dot", 4, 2, {"<<22:00 Conference B"}},
-        {"ACalendar full.dot", 4, 3, {"<Conference Berlin>"}},
-        {"ACalendar full.dot", 4, 6, {"<<Trip to the mountains and back"}},
-        {"ACalendar body.dot", 2, 1, {QStringLiteral("09:00 10:30 Team") + QChar(11) + "Agenda"}},
-        // An x anywhere: timed items show their start only, and the days after get an empty line.
-        {"ACalendarX.dot", 4, 2, {"22:00 Conference Berl.."}},
-        {"ACalendarX.dot", 4, 3, {""}},
+        {"ACalendar AMPM.dot", 2, 1, {{"<Fair" + QString(14, ' ') + ">"}, {"9AM 10:30AM Team"}}},
+        {"ACalendar AMPM.dot", 4, 4, {{"9:30AM Conference B>>"}}},
+        // The location on the first day only; none adds nothing.
+        {"ACalendar LOC.dot", 2, 1, {{"<Fair" + QString(14, ' ') + ">"}, {"09:00 10:30 Team (Room 4)"}}},
+        {"ACalendar LOC.dot", 4, 2, {{"<<22:00 Conference B (Messe)"}}},
+        {"ACalendar LOC.dot", 4, 3, {{"<Conference Berlin >"}}},
+        {"ACalendar LOC.dot", 4, 6, {{"<<" + Trip.left(18)}}},
+        {"ACalendar full.dot", 4, 2, {{"<<22:00 Conference Berlin"}}},
+        {"ACalendar full.dot", 4, 3, {{"<Conference Berlin>"}}},
+        {"ACalendar full.dot", 6, 1, {{Trip + ">>"}}},
+        {"ACalendar full.dot", 6, 5, {{"14:05 Quarterly figures for the board"}}},
+        // The body on new lines of the item's own paragraph.
+        {"ACalendar body.dot", 2, 1, {{"<Fair" + QString(14, ' ') + ">"}, {"09:00 10:30 Team" + lb + "Agenda" + lb + "Second line"}}},
+        {"ACalendar body.dot", 4, 3, {{"<Conference Berlin >"}}},
+        // An x anywhere: timed items show their start only, the days after get an empty line;
+        // all-day items and journal entries keep their forms.
+        {"ACalendarX.dot", 2, 1, {{"<Fair" + QString(14, ' ') + ">"}, {"09:00 Team"}}},
+        {"ACalendarX.dot", 4, 2, {{"22:00 Conference Be.."}}},
+        {"ACalendarX.dot", 4, 3, {{""}}},
+        {"ACalendarX.dot", 4, 4, {{""}}},
+        {"ACalendarX.dot", 6, 3, {{"10:00 ut the offer 30"}}},
     };
+    QString built;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        grid(QString::fromLatin1(c.name), QDate(2026, 3, 2), QDate(2026, 3, 29));
-        QStringList texts;
-        for (const Line& l : cell(c.row, c.column))
-            texts << QString(l.text).replace(QChar(10), QChar(11));
-        if (c.lines == QStringList{""})
-            EXPECT_EQ(texts, c.lines);
-        else
-            EXPECT_TRUE(texts.contains(c.lines.first())) << texts.join(QLatin1Char('|')).toStdString();
+        const QString name = QString::fromLatin1(c.name);
+        if (name != built) {
+            ASSERT_TRUE(grid(name, QDate(2026, 3, 2), QDate(2026, 3, 29)).isValid());
+            built = name;
+        }
+        EXPECT_EQ(cell(c.row, c.column), c.lines) << c.row << "," << c.column;
     }
 }
 
-TEST_F(WeekGridTest, GridTimeTextAndTheListPreparation)
+TEST_F(WeekGridTest, TheListIsPreparedOnlyForACalendarDocumentFoundByDate)
 {
-    printers::calendarGridOptions() = printers::GridOptionsFromName(QStringLiteral("ACalendar.dot"));
-    EXPECT_EQ(printers::GridTimeText(QDateTime(QDate(2026, 3, 2), QTime(9, 0))), QStringLiteral("09:00 "));
-    printers::calendarGridOptions() = printers::GridOptionsFromName(QStringLiteral("ACalendarAMPM.dot"));
-    EXPECT_EQ(printers::GridTimeText(QDateTime(QDate(2026, 3, 2), QTime(9, 0))), QStringLiteral("9AM "));
-    EXPECT_EQ(printers::GridTimeText(QDateTime(QDate(2026, 3, 2), QTime(21, 30))), QStringLiteral("9:30PM "));
-    EXPECT_TRUE(printers::GridOptionsFromName(QStringLiteral("ACalendar.dotx")).CalFlagX);
+    struct Case {
+        int listClass;
+        const char* name;
+        bool dateFiltered;
+        bool runs;
+        int sortColumn;
+        int sortedBy;
+    };
+    const Case cases[] = {
+        {app::ItemClass::Appointment, "ATable.dotx", false, true, 2, -1},
+        {app::ItemClass::Mail, "MCalendar.xlsx", false, true, 6, -1},
+        {app::ItemClass::Appointment, "ACalendar.dot", false, false, 2, -1},
+        {app::ItemClass::Appointment, "Acalendar.DOTX", true, true, 2, 2},
+        {app::ItemClass::Journal, "JCalendar.dot", true, true, 3, 3},
+        {app::ItemClass::Note, "NCalendar.dot", true, true, 4, 4},
+        {app::ItemClass::Task, "TCalendar.dot", true, true, 2, 2},
+        {app::ItemClass::Contact, "CCalendar.dot", true, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::state().items.ListClass = c.listClass;
+        RangeHost h(QDate(2026, 3, 2), QDate(2026, 3, 8), 1, QString(), c.dateFiltered);
+        win::MessageBoxScript boxes;
+        int sort = 0;
+        EXPECT_EQ(printers::PrepareCalendarList(h, QString::fromLatin1(c.name), c.dateFiltered, sort), c.runs);
+        EXPECT_EQ(sort, c.sortColumn);
+        EXPECT_EQ(h.sortedBy, c.sortedBy);
+        if (c.runs) {
+            EXPECT_EQ(boxes.count(), 0);
+        } else {
+            ASSERT_EQ(boxes.count(), 1);
+            EXPECT_EQ(boxes.lastPrompt(), app::LangText(QStringLiteral("S68")));
+            EXPECT_EQ(boxes.boxes().last().buttons, win::vb::OKOnly | win::vb::Information);
+            EXPECT_EQ(boxes.boxes().last().title, win::appTitle());
+        }
+    }
 
-    RangeHost h(QDate(2026, 3, 2), QDate(2026, 3, 8));
-    int sort = 0;
-    EXPECT_TRUE(printers::PrepareCalendarList(h, QStringLiteral("ATable.dotx"), false, sort));
-    EXPECT_EQ(sort, 2);
-    EXPECT_EQ(h.sortedBy, -1);
+    // Refused, the run starts nothing: no office, the rows stay selected.
+    app::state().items.ListClass = app::ItemClass::Appointment;
+    printers::RegisterWeekGrid();
+    RangeHost h(QDate(2026, 3, 2), QDate(2026, 3, 8), 2, QStringLiteral("ACalendar.dot"), false);
+    int mode = app::PrintMode::Show;
     win::MessageBoxScript boxes;
-    sort = 0;
-    EXPECT_FALSE(printers::PrepareCalendarList(h, QStringLiteral("ACalendar.dot"), false, sort));
+    merge::PrintSelectedItems(h, mode);
     EXPECT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.lastPrompt(), app::LangText(QStringLiteral("S68")));
-    EXPECT_TRUE(printers::PrepareCalendarList(h, QStringLiteral("ACalendar.dot"), true, sort));
-    EXPECT_EQ(h.sortedBy, 2);
+    EXPECT_TRUE(merge::instancesLeftOpen().isEmpty());
+    EXPECT_TRUE(h.rowSelected(1) && h.rowSelected(2));
+    EXPECT_FALSE(app::state().run.Busy);
 }
 
-TEST_F(WeekGridTest, TemplatesThatCannotHoldAWeekAndRangesOfOneDayAndTwoYears)
+TEST_F(WeekGridTest, TemplatesThatCannotHoldAWeekAreRefusedWithAMessage)
 {
-    win::MessageBoxScript boxes;
-    templ = makeGridTemplate(QStringLiteral("narrow.dot"), 5);
-    EXPECT_FALSE(grid(QStringLiteral("ACalendar.dot"), QDate(2026, 3, 2), QDate(2026, 3, 8)).isValid());
-    EXPECT_EQ(boxes.count(), 1);
-    EXPECT_TRUE(boxes.lastPrompt().contains(QStringLiteral("seven columns")));
-    templ = makeWordTemplate(tempDir() + QStringLiteral("/grids/none.dot"), paragraphs({QStringLiteral("No table")}),
-                             QStringLiteral("MS Word 97 Vorlage"));
-    EXPECT_FALSE(grid(QStringLiteral("ACalendar.dot"), QDate(2026, 3, 2), QDate(2026, 3, 8)).isValid());
-    EXPECT_EQ(boxes.count(), 2);
+    struct Case {
+        const char* what;
+        QString path;
+    };
+    const Case cases[] = {
+        {"five columns", gridTemplate(QStringLiteral("five.dot"), 5, 2)},
+        {"no content row", gridTemplate(QStringLiteral("one-row.dot"), 7, 1)},
+        {"no table", word97Template(QStringLiteral("none.dot"), paragraphs({QStringLiteral("No table")}))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        templ = c.path;
+        win::MessageBoxScript boxes;
+        EXPECT_FALSE(grid(QStringLiteral("ACalendar.dot"), QDate(2026, 3, 2), QDate(2026, 3, 8)).isValid());
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.lastPrompt().contains(QStringLiteral("seven columns"))) << boxes.lastPrompt().toStdString();
+    }
 
-    templ = makeGridTemplate(QStringLiteral("grid.dot"), 7);
-    // One day: its week.
-    EXPECT_EQ(grid(QStringLiteral("ACalendar.dot"), QDate(2026, 3, 12), QDate(2026, 3, 12)), QDate(2026, 3, 9));
+    // In a run the refusal ends it before any item: the template document is left to look at.
+    printers::RegisterWeekGrid();
+    office::registerProgIds();
+    const QString name = QStringLiteral("ACalendar.dot");
+    QFile::remove(app::state().settings.TemplateDir + name);
+    QDir().mkpath(app::state().settings.TemplateDir);
+    ASSERT_TRUE(QFile::copy(gridTemplate(QStringLiteral("five.dot"), 5, 2), app::state().settings.TemplateDir + name));
+    RangeHost h(QDate(2026, 3, 2), QDate(2026, 3, 8), 2, name);
+    int mode = app::PrintMode::Print;
+    win::MessageBoxScript boxes;
+    merge::PrintSelectedItems(h, mode);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.lastPrompt().contains(QStringLiteral("seven columns"))) << boxes.lastPrompt().toStdString();
+    EXPECT_FALSE(app::state().run.Busy);
+    EXPECT_FALSE(app::state().run.StopRequested);
+    ASSERT_EQ(merge::instancesLeftOpen().size(), 1);
+    const QStringList texts = textsLeftOpen();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_FALSE(texts[0].contains(QStringLiteral("Team")));
+}
+
+TEST_F(WeekGridTest, ARangeOfOneDayIsItsWeekAndOneOfTwoYearsHasEveryWeek)
+{
+    // Thursday 12 March: Monday 9 to Sunday 15; the trip's Monday lies after the grid.
+    ASSERT_EQ(grid(QStringLiteral("ACalendar.dot"), QDate(2026, 3, 12), QDate(2026, 3, 12)), QDate(2026, 3, 9));
     EXPECT_EQ(table1().Rows().Count(), 2);
-    EXPECT_EQ(cell(2, 2), (QList<Line>{{"<<22:00 Conference B", 0}}));
-    // Two years: Monday 29 December 2025 to Sunday 2 January 2028, 105 weeks.
-    EXPECT_EQ(grid(QStringLiteral("ACalendar.dot"), QDate(2026, 1, 1), QDate(2027, 12, 31)), QDate(2025, 12, 29));
-    EXPECT_EQ(table1().Rows().Count(), 2 * 105);
+    EXPECT_EQ(headerCell(1, 4), header(QDate(2026, 3, 12)));
+    EXPECT_EQ(cell(2, 2), (Lines{{"<<22:00 Conference B"}}));
+    EXPECT_EQ(cell(2, 4), (Lines{{"09:30 Conference B>>"}}));
+    EXPECT_EQ(cell(2, 7), (Lines{{"<" + Trip.left(18) + ">"}}));
+
+    // 2026 and 2027: Monday 29 December 2025 to Sunday 2 January 2028, 105 weeks.
+    ASSERT_EQ(grid(QStringLiteral("ACalendar.dot"), QDate(2026, 1, 1), QDate(2027, 12, 31)), QDate(2025, 12, 29));
+    ASSERT_EQ(table1().Rows().Count(), 2 * 105);
+    EXPECT_EQ(headerCell(1, 1), header(QDate(2025, 12, 29)));
     EXPECT_EQ(headerCell(2 * 105 - 1, 7), header(QDate(2028, 1, 2)));
-    EXPECT_EQ(boxes.count(), 2);
+    // Tuesday 10 March 2026 is day 71: week 10, its second day.
+    EXPECT_EQ(headerCell(21, 2), header(QDate(2026, 3, 10)));
+    EXPECT_EQ(cell(22, 2), (Lines{{"<<22:00 Conference B"}}));
+    EXPECT_EQ(cell(26, 7), (Lines{{"Pay rent"}}));
+}
+
+TEST_F(WeekGridTest, ARunThroughTheBundledTemplateFillsTheWeeksAndTheRange)
+{
+    printers::RegisterWeekGrid();
+    office::registerProgIds();
+    app::state().settings.TemplateDir = QStringLiteral(QUILLMAR_DATA_DIR "/templates/");
+    const int n = app::state().items.count();
+    RangeHost h(QDate(2026, 3, 2), QDate(2026, 3, 29), n, QStringLiteral("ACalendarSunday.dot"));
+    showRun(h);
+    ASSERT_EQ(merge::instancesLeftOpen().size(), 1);
+    auto wordApp = word::Application::from(merge::instancesLeftOpen().at(0));
+    ASSERT_EQ(wordApp->Documents().Count(), 1);
+    merge::printRun().WordDoc = wordApp->Documents().Item(1);
+    EXPECT_EQ(h.sortedBy, 2);
+    ASSERT_EQ(table1().Rows().Count(), 10);
+    EXPECT_EQ(headerCell(1, 1), header(QDate(2026, 3, 1)));
+    EXPECT_EQ(cell(2, 2), (Lines{{"<Fair" + QString(14, ' ') + ">"}, {"09:00 10:30 Team"}}));
+    EXPECT_EQ(cell(4, 4), (Lines{{"<Conference Berlin >"}}));
+    EXPECT_EQ(cell(10, 1), (Lines{{"Pay rent"}}));
+    // The heading's run-wide placeholders are filled, nothing is left over.
+    const QString text = wordApp->Documents().Item(1).Content().Text();
+    EXPECT_TRUE(text.contains(automation::formatShortDate(QDate(2026, 3, 2)))) << text.toStdString();
+    EXPECT_TRUE(text.contains(automation::formatShortDate(QDate(2026, 3, 29)))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1Char('#'))) << text.toStdString();
+    // Every row handled, every row selected again.
+    for (int i = 1; i <= n; ++i)
+        EXPECT_TRUE(h.rowSelected(i)) << i;
+    merge::printRun().WordDoc = word::Document();
 }
 
 } // namespace
