@@ -144,8 +144,9 @@ inline std::shared_ptr<word::Application>& sharedWord()
     return app;
 }
 
-// A .dotx template made by the office from a flat document.
-inline QString makeTemplate(const QString& path, const QByteArray& body, const QByteArray& extraStyles = {})
+// A .dotx template (or one of another filter) made by the office from a flat document.
+inline QString makeTemplate(const QString& path, const QByteArray& body, const QByteArray& extraStyles = {},
+                            const QString& filter = QStringLiteral("MS Word 2007 XML Template"))
 {
     const QString flat = writeFile(tempDir() + QStringLiteral("/flat/") + QFileInfo(path).completeBaseName() + QStringLiteral(".fodt"),
                                    flatDocument(body, extraStyles));
@@ -156,7 +157,7 @@ inline QString makeTemplate(const QString& path, const QByteArray& body, const Q
     auto comp = inst->load(flat, lo);
     office::Reference<office::css::frame::XStorable> st(comp, office::UNO_QUERY_THROW);
     st->storeToURL(office::toOU(office::fileUrl(path)),
-                   office::props({office::prop("FilterName", office::Any(office::toOU(QStringLiteral("MS Word 2007 XML Template"))))}));
+                   office::props({office::prop("FilterName", office::Any(office::toOU(filter)))}));
     comp->dispose();
     return path;
 }
@@ -198,7 +199,6 @@ public:
         writeFile(r + QStringLiteral("/Notes/.quillmar-folder"), "[Folder]\nName=Notes\nDefaultItemType=5\nRole=Notes\n");
     }
     ~StoreBuilder() { outlook::Application::shutdown(); }
-    QString root() const { return dir_.path(); }
 
     void mail(const QString& key, QByteArray raw)
     {

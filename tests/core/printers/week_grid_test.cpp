@@ -113,19 +113,7 @@ protected:
     }
     QString word97Template(const QString& name, const QByteArray& body)
     {
-        const QString path = tempDir() + QStringLiteral("/grids/") + name;
-        const QString flat = writeFile(tempDir() + QStringLiteral("/flat/") + QFileInfo(path).completeBaseName() +
-                                           QStringLiteral(".fodt"),
-                                       flatDocument(body));
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile::remove(path);
-        office::LoadOptions lo;
-        auto comp = sharedWord()->instance()->load(flat, lo);
-        office::Reference<office::css::frame::XStorable> st(comp, office::UNO_QUERY_THROW);
-        st->storeToURL(office::toOU(office::fileUrl(path)),
-                       office::props({office::prop("FilterName", office::Any(office::toOU(QStringLiteral("MS Word 97 Vorlage"))))}));
-        comp->dispose();
-        return path;
+        return makeTemplate(tempDir() + QStringLiteral("/grids/") + name, body, {}, QStringLiteral("MS Word 97 Vorlage"));
     }
 
     // The grid of the range for a template name with every listed item placed; the grid start,

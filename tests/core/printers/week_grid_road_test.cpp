@@ -1,0 +1,112 @@
+// The main road of a week grid: the program starts on the bundled sample store, the user lists an
+// appointment, picks the bundled calendar template and is told to find by date first; finds a
+// month on the month calendar and prints; the PDF queue then holds the month's weeks, each day
+// with its header and its items, a trip over a weekend among them.
+
+#include "RoadFixture.h"
+
+#include "app/Language.h"
+#include "platform/automation/Locale.h"
+#include "printers/ItemPrinter.h"
+#include "printers/WeekGrid.h"
+
+#include <algorithm>
+
+using namespace qm;
+using namespace qm::test;
+
+class WeekGridRoad : public RoadTest {
+protected:
+    void TearDown() override
+    {
+        merge::printDispatch().weekGrid = merge::WeekGrid{};
+        RoadTest::TearDown();
+    }
+    void chooseTemplate(app::Form1& window, const QString& name)
+    {
+        const auto found = window.List2->findItems(name, Qt::MatchFixedString);
+        ASSERT_EQ(found.size(), 1) << name.toStdString() << " is not offered";
+        window.List2->setCurrentItem(found.first());
+    }
+};
+
+TEST_F(WeekGridRoad, AMonthOfTheSampleCalendarFoundByDateIsPrintedAsWeeks)
+{
+    printers::RegisterWeekGrid();
+    installTemplate(QStringLiteral("ACalendar.dot"));
+    app::Form1 window;
+    window.Form_Load();
+    auto pim = outlook::Application::instance();
+    ASSERT_TRUE(pim);
+    auto calendar = pim->store().defaultFolder(outlook::defaultFolder::Calendar);
+    ASSERT_TRUE(calendar);
+    QList<outlook::ItemPtr> dentist;
+    for (const auto& i : calendar->items())
+        if (automation::Variant(i).get(QStringLiteral("Subject")).toString() == QLatin1String("Dentist"))
+            dentist << i;
+    ASSERT_EQ(dentist.size(), 1);
+    const automation::ObjectPtr explorer = pim->activeExplorer();
+    outlook::drive::showFolder(explorer, calendar);
+    outlook::drive::activate(explorer);
+    outlook::drive::selectItems(explorer, dentist);
+    window.Command1_Click();
+    ASSERT_EQ(app::state().items.count(), 1);
+
+    // A selection is no date range: the grid is refused before anything starts.
+    chooseTemplate(window, QStringLiteral("ACalendar.dot"));
+    window.Ok_Click();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.lastPrompt(), app::LangText(QStringLiteral("S68")));
+    EXPECT_FALSE(app::state().run.Busy);
+    boxes.clear();
+
+    // January 2027, from Friday 1 to Sunday 31: five weeks from Monday 28 December.
+    window.MonthView1->setRange(QDate(2027, 1, 1), QDate(2027, 1, 31));
+    window.DFIND_Click();
+    ASSERT_TRUE(window.DateFiltered);
+    ASSERT_GT(window.List1->rowCount(), 10);
+    chooseTemplate(window, QStringLiteral("ACalendar.dot"));
+    const QSet<QString> before = printedPdfs();
+    window.Ok_Click();
+    EXPECT_EQ(boxes.count(), 0) << boxes.lastPrompt().toStdString();
+    const QStringList names = waitForPrintedTexts({{QStringLiteral("<<Ski trip to Valmor"), QStringLiteral("Ski trip to Valmor>>")}}, before);
+    printed << names;
+    ASSERT_FALSE(names[0].isEmpty());
+
+    const QString text = pdfText(printedFolder() + QLatin1Char('/') + names[0]).simplified();
+    // Every day of the five weeks in its header, the range in the heading.
+    const QDate monday(2026, 12, 28);
+    for (int d = 0; d < 5 * 7; ++d) {
+        const QDate day = monday.addDays(d);
+        const QString e = printers::ShortDayText(QDateTime(day, QTime())) + QLatin1Char(' ') + automation::formatShortDate(day);
+        EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n--- in ---\n" << text.toStdString();
+    }
+    EXPECT_FALSE(text.contains(automation::formatShortDate(monday.addDays(35))));
+    EXPECT_TRUE(text.contains(automation::formatShortDate(QDate(2027, 1, 1)) + QStringLiteral(" – ") +
+                              automation::formatShortDate(QDate(2027, 1, 31))))
+        << text.toStdString();
+    // The items: the trip from Friday over the weekend into Monday, a visit, a birthday, the
+    // daily stand-up and the moved series meeting.
+    for (const char* e : {"<<Ski trip to Valmor", "<Ski trip to Valmor>", "Ski trip to Valmor>>", "10:30 12:00 Visit Pi..",
+                          "Birthday: Tomasz W..", "08:00 08:15 Depot st..", "14:00 15:00 Weekly p.."})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(e))) << e << "\n--- in ---\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1Char('#'))) << text.toStdString();
+
+    // The list was sorted by its date column for the grid, with the ascending mark on the first
+    // header that sorts by it (the date; the time beside it sorts by the same key).
+    EXPECT_TRUE(window.List1->Sorted);
+    EXPECT_EQ(window.List1->SortKey, 2);
+    EXPECT_EQ(window.List1->SortOrder, 0);
+    ASSERT_EQ(window.List1->columnTag(1), QStringLiteral("2"));
+    for (int c = 0; c < window.List1->columnCount(); ++c)
+        EXPECT_EQ(window.List1->headerImage(c), c == 1 ? 2 : 0) << c;
+    QStringList starts;
+    for (int r = 0; r < window.List1->rowCount(); ++r)
+        starts << window.List1->row(r)->text(2);
+    QStringList ascending = starts;
+    std::sort(ascending.begin(), ascending.end());
+    EXPECT_EQ(starts, ascending);
+    // Every row printed and selected again.
+    for (int r = 0; r < window.List1->rowCount(); ++r)
+        EXPECT_TRUE(window.List1->row(r)->isSelected()) << r;
+}
