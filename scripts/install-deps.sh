@@ -10,7 +10,7 @@ packages=(
   libreoffice-base libreoffice-base-drivers
   cups cups-client cups-bsd printer-driver-cups-pdf libcups2-dev
   sqlite3 libsqlite3-dev
-  libxml2-dev
+  libxml2-dev libkf5archive-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   locales xvfb xauth poppler-utils xdg-utils fonts-dejavu-core
 )

@@ -1,5 +1,7 @@
 #include "platform/office/Instance.h"
 
+#include "platform/office/OfflineProfile.h"
+
 #include "platform/spooler/Spooler.h"
 
 #include <cups/cups.h>
@@ -209,6 +211,9 @@ std::shared_ptr<Instance> Instance::start(const InstanceOptions& options)
     QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/quillmar-office-XXXXXX"));
     if (!tmp.isValid())
         raise(automation::err::CannotCreateObject, QStringLiteral("Cannot create the office profile folder"),
+              QStringLiteral("office"));
+    if (options.offline && !writeOfflineProfile(tmp.path()))
+        raise(automation::err::CannotCreateObject, QStringLiteral("Cannot write the office profile"),
               QStringLiteral("office"));
     tmp.setAutoRemove(false);
     inst->profile_ = tmp.path();

@@ -23,6 +23,9 @@ namespace qm::office {
 
 struct InstanceOptions {
     int startTimeoutMs = 60000; // the whole start, process and connection
+    // The office reaches local files only (see OfflineProfile.h); only tests that show what a
+    // document would fetch loosen this.
+    bool offline = true;
 };
 
 struct LoadOptions {

@@ -85,7 +85,7 @@ TEST(HtmlClean, HostileReferencesReachNoServerWhenInsertedOrOpened)
 
     // The vectors are real: the office fetches them from the markup as it stands.
     {
-        auto raw = Instance::start();
+        auto raw = Instance::start({.offline = false});
         LoadOptions o;
         o.filterName = QStringLiteral("HTML (StarWriter)");
         auto doc = raw->load(allFile, o);

@@ -1,0 +1,16 @@
+#pragma once
+
+// Settings written into an office instance's private profile before it starts.
+
+#include <QString>
+
+namespace qm::office {
+
+// Leaves the office only its local content providers (files, packages, its own internal
+// schemes), so that nothing a document refers to is fetched from the network: linked pictures,
+// pictures in styles, bullets and page backgrounds, OLE links, sections, packages inside remote
+// packages, whatever the scheme (http, https, WebDAV, FTP, CMIS, desktop network mounts).
+// False when the settings file cannot be written.
+bool writeOfflineProfile(const QString& profileDir);
+
+} // namespace qm::office
