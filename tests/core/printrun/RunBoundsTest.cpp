@@ -76,6 +76,43 @@ TEST_F(PrintRunTest, EmptyCaretLineThatEndsTheDocumentGoesWithItsLabel)
     EXPECT_FALSE(text.contains(QLatin1Char('^'))) << shown;
 }
 
+// A template that records changes: the office keeps what is deleted as a marked deletion, so
+// deleting a caret line never makes the document shorter.
+TEST_F(PrintRunTest, CaretLineDeletesThatLeaveTheTextInPlaceEndTheWalk)
+{
+    FakeHost host;
+    QByteArray paragraphs;
+    for (const char* p : {"Title #Subject", "^Fax:<text:tab/>", "^Name:<text:tab/>#Subject", "", "^", "^", "End"})
+        paragraphs += QByteArray("<text:p>") + p + "</text:p>";
+    const QString flat = writeFile(
+        QDir::tempPath() + QStringLiteral("/tracked.fodt"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:body><office:text>"
+        "<text:tracked-changes text:track-changes=\"true\"/>" + paragraphs +
+            "</office:text></office:body></office:document>");
+    convertFile(flat, templateDir() + QStringLiteral("MTracked.dotx"), QString(), QStringLiteral("MS Word 2007 XML Template"));
+    setUpMailList(host, {QStringLiteral("Alpha")});
+    registerTestMailPrinter();
+    host.templ = QStringLiteral("MTracked.dotx");
+    int mode = app::PrintMode::Show;
+    {
+        Deadline d(120, "the caret-line walk over deletes that change nothing");
+        merge::PrintSelectedItems(host, mode);
+    }
+    EXPECT_EQ(boxes.count(), 0) << boxes.lastPrompt().toStdString();
+    ASSERT_EQ(merge::instancesLeftOpen().size(), 1);
+    // The failed deletes are passed over: the lines stay, marked as deleted, and the walk went on
+    // to the lines below them: every caret of the template was worked on.
+    const QString deleted = deletedTexts(0, 1).join(QLatin1Char('|'));
+    EXPECT_TRUE(deleted.contains(QLatin1String("^Fax:\t"))) << deleted.toStdString();
+    EXPECT_EQ(deleted.count(QLatin1Char('^')), 4) << deleted.toStdString();
+    const QString text = documentText(0, 1);
+    EXPECT_TRUE(text.contains(QLatin1String("Fax:"))) << QString(text).replace(QLatin1Char('\r'), QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(text.endsWith(QLatin1String("End"))) << QString(text).replace(QLatin1Char('\r'), QLatin1Char('|')).toStdString();
+}
+
 TEST_F(PrintRunTest, LabelCopiesEndAtAStopAndAHugeCountIsTheBoxsMost)
 {
     FakeHost host;

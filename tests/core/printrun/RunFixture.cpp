@@ -18,7 +18,13 @@
 #include "support/PrintedPdfs.h"
 #include "support/TestEnv.h"
 
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/document/XRedlinesSupplier.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 
 #include <QDir>
@@ -163,6 +169,28 @@ QString documentText(int instanceIndex, int documentIndex)
 {
     auto app = office::word::Application::from(merge::instancesLeftOpen().at(instanceIndex));
     return app->Documents().Item(documentIndex).Content().Text();
+}
+
+QStringList deletedTexts(int instanceIndex, int documentIndex)
+{
+    auto app = office::word::Application::from(merge::instancesLeftOpen().at(instanceIndex));
+    office::Reference<css::lang::XComponent> doc = app->Documents().Item(documentIndex).component();
+    office::Reference<css::container::XEnumeration> all =
+        office::Reference<css::document::XRedlinesSupplier>(doc, office::UNO_QUERY_THROW)->getRedlines()->createEnumeration();
+    QStringList out;
+    while (all->hasMoreElements()) {
+        office::Reference<css::beans::XPropertySet> r(all->nextElement(), office::UNO_QUERY_THROW);
+        rtl::OUString type;
+        r->getPropertyValue(rtl::OUString("RedlineType")) >>= type;
+        if (office::toQ(type) != QLatin1String("Delete"))
+            continue;
+        office::Reference<css::text::XTextRange> start(r->getPropertyValue(rtl::OUString("RedlineStart")), office::UNO_QUERY_THROW);
+        office::Reference<css::text::XTextRange> end(r->getPropertyValue(rtl::OUString("RedlineEnd")), office::UNO_QUERY_THROW);
+        office::Reference<css::text::XTextCursor> c = start->getText()->createTextCursorByRange(start);
+        c->gotoRange(end, true);
+        out << office::toQ(c->getString()).replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    }
+    return out;
 }
 
 int documentCount(int instanceIndex)

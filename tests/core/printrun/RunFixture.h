@@ -103,6 +103,8 @@ QByteArray rtfParagraphs(const QStringList& paragraphs);
 // The text of a document the run left open, through the office (Word's CR paragraphs).
 QString documentText(int instanceIndex, int documentIndex);
 int documentCount(int instanceIndex);
+// The texts that such a document keeps marked as deleted (a document that records changes).
+QStringList deletedTexts(int instanceIndex, int documentIndex);
 // Ends every instance the runs left open.
 void quitLeftInstances();
 
