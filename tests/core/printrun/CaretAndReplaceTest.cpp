@@ -53,6 +53,38 @@ TEST_F(PrintRunTest, CaretLinesVanishWhenEmptyAndCollapseInRuns)
         << QString(text).replace(QLatin1Char('\r'), QLatin1Char('|')).toStdString();
 }
 
+// Caret lines right before and right after a table: the line before goes, not the table; the
+// lines after the table are each read once, in order.
+TEST_F(PrintRunTest, CaretLinesBesideATableLeaveTheTableAndEveryLineBelowIt)
+{
+    QByteArray b = "\\pard Title #Subject\\par\n\\pard ^Fax:\\tab #Fax\\par\n";
+    for (const char* row : {"Cell one", "Cell two"})
+        b += QByteArray("\\trowd\\cellx4000\\pard\\intbl ") + row + "\\cell\\row\n";
+    b += "\\pard ^Phone:\\tab #Phone\\par\n\\pard ^Name:\\tab #Subject\\par\n\\pard End\\par\n";
+    makeTemplate(QStringLiteral("MCaretGrid.dotx"), b);
+    FakeHost host;
+    setUpMailList(host, {QStringLiteral("Alpha")});
+    registerTestMailPrinter();
+    host.templ = QStringLiteral("MCaretGrid.dotx");
+    int mode = app::PrintMode::Show;
+    merge::PrintSelectedItems(host, mode);
+    ASSERT_EQ(merge::instancesLeftOpen().size(), 1);
+
+    auto app = word::Application::from(merge::instancesLeftOpen().at(0));
+    word::Document doc = app->Documents().Item(1);
+    ASSERT_EQ(doc.Tables().Count(), 1);
+    EXPECT_EQ(doc.Tables().Item(1).Rows().Count(), 2);
+    const QString text = doc.Content().Text();
+    const std::string shown = QString(text).replace(QLatin1Char('\r'), QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("Cell one")) && text.contains(QLatin1String("Cell two"))) << shown;
+    EXPECT_FALSE(text.contains(QLatin1String("Fax"))) << shown;
+    EXPECT_FALSE(text.contains(QLatin1String("Phone"))) << shown;
+    EXPECT_TRUE(text.contains(QLatin1String("Name:\tAlpha"))) << shown;
+    EXPECT_FALSE(text.contains(QLatin1Char('^'))) << shown;
+    EXPECT_TRUE(text.startsWith(QLatin1String("Title Alpha"))) << shown;
+    EXPECT_TRUE(text.endsWith(QLatin1String("End"))) << shown;
+}
+
 TEST_F(PrintRunTest, WholeWordPlaceholdersKeepBackslashesAndLeaveLongerNamesAlone)
 {
     FakeHost host;

@@ -181,6 +181,9 @@ struct FindScope {
 };
 
 QString colName(int col);
+// Deletes a selection that runs from the text into a table without the table (Table.cpp);
+// false when the selection does not reach into one.
+bool deleteUpToTable(DocState& d);
 // 0x00BBGGRR <-> 0x00RRGGBB
 inline long bgrFromRgb(sal_Int32 rgb)
 {

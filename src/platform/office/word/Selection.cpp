@@ -352,6 +352,9 @@ void Selection::GoTo(long What, long Which, long Count, const QString& Name)
         d_->syncView();
         if (Which == wdGoToAbsolute) {
             d_->cellMode = false;
+            // From inside a table the office's start is the table's own start.
+            if (!d_->tableOf(Reference<text::XTextRange>(d_->vc.get())).isEmpty())
+                d_->vc->gotoRange(d_->body->getStart(), false);
             d_->vc->gotoStart(false);
             if (Count > 1)
                 viewCursor(*d_)->goDown(static_cast<sal_Int16>(Count - 1), false);
@@ -473,7 +476,8 @@ long Selection::Delete(long Unit, long Count)
         }
         if (d_->cur()->isCollapsed())
             d_->cur()->goRight(static_cast<sal_Int16>(std::max(1L, Count)), true);
-        d_->cur()->setString(rtl::OUString());
+        if (!deleteUpToTable(*d_))
+            d_->cur()->setString(rtl::OUString());
         return 1;
     });
 }

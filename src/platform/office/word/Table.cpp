@@ -1,12 +1,17 @@
 #include "platform/office/word/Detail.h"
 
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/table/BorderLine2.hpp>
 #include <com/sun/star/table/BorderLineStyle.hpp>
 #include <com/sun/star/table/TableBorderDistances.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/TableColumnSeparator.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextRangeCompare.hpp>
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
 
 #include <cmath>
@@ -482,5 +487,71 @@ void Border::setColor(long bgr)
         r_->doc->touched();
     });
 }
+
+namespace detail {
+
+namespace {
+// The last paragraph of range before the first table it reaches into; empty when it reaches none.
+Reference<text::XTextRange> paragraphBeforeTable(const Reference<text::XTextRange>& range, bool& reachesTable)
+{
+    reachesTable = false;
+    Reference<text::XTextRange> last;
+    Reference<css::container::XEnumeration> en =
+        Reference<css::container::XEnumerationAccess>(range, UNO_QUERY_THROW)->createEnumeration();
+    while (en->hasMoreElements()) {
+        Reference<css::uno::XInterface> el(en->nextElement(), UNO_QUERY);
+        if (Reference<XTextTable>(el, UNO_QUERY).is()) {
+            reachesTable = true;
+            return last;
+        }
+        last.set(el, UNO_QUERY);
+    }
+    return {};
+}
+} // namespace
+
+// A selection from the text into a table (a line extended downwards from right above one) ends
+// on the table's start: the office deletes the whole table with such a range, Word never does.
+// The text up to the table goes, and whole paragraphs with their marks; a mark that alone
+// separates the table from the start or from another table stays.
+bool deleteUpToTable(DocState& d)
+{
+    if (d.cellMode || !Reference<text::XTextTablesSupplier>(d.doc, UNO_QUERY_THROW)->getTextTables()->hasElements())
+        return false;
+    const Reference<text::XTextRange> start = d.cur()->getStart();
+    if (!d.tableOf(start).isEmpty())
+        return false;
+    Reference<text::XTextCursor> sel;
+    try {
+        sel = d.body->createTextCursorByRange(start);
+        sel->gotoRange(d.cur()->getEnd(), true);
+    } catch (const css::uno::Exception&) {
+        return false; // not in the main text
+    }
+    bool reaches = false;
+    const Reference<text::XTextRange> before = paragraphBeforeTable(Reference<text::XTextRange>(sel.get()), reaches);
+    if (!reaches)
+        return false;
+    if (!before.is())
+        raise(err::CommandFailed, QStringLiteral("The selection reaches into a table"), QStringLiteral("Delete"));
+    Reference<text::XTextCursor> del = d.body->createTextCursorByRange(start);
+    if (Reference<text::XParagraphCursor>(del, UNO_QUERY_THROW)->isStartOfParagraph()) {
+        Reference<text::XTextCursor> prev = d.body->createTextCursorByRange(start);
+        Reference<text::XParagraphCursor> pp(prev, UNO_QUERY_THROW);
+        if (pp->gotoPreviousParagraph(false) && pp->gotoEndOfParagraph(false) && d.tableOf(Reference<text::XTextRange>(prev.get())).isEmpty()) {
+            prev->gotoRange(start, true);
+            bool between = false;
+            paragraphBeforeTable(Reference<text::XTextRange>(prev.get()), between);
+            if (!between)
+                del->gotoRange(prev->getStart(), false);
+        }
+    }
+    del->gotoRange(before->getEnd(), true);
+    del->setString(rtl::OUString());
+    d.selectRange(del->getStart());
+    return true;
+}
+
+} // namespace detail
 
 } // namespace qm::office::word
