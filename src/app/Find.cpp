@@ -176,8 +176,16 @@ void Form1::DFIND_Click()
         fail();
         return;
     }
-    // A large folder keeps the window answering, and a stop ends the find even there.
-    const automation::CallPumpScope pump([&run] {
+    // A large folder keeps the window answering, and a stop ends the find even there; the bar
+    // shows how far the folder's listing and filter have come.
+    bool listingShown = false;
+    const automation::CallPumpScope pump([&] {
+        const automation::LongCallProgress p = automation::longCallProgress();
+        if (p.total > 0) {
+            ProgressBar1->setValue(int(std::lround(double(p.done) / double(p.total) * 100.0)));
+            ProgressBar1->setVisible(true);
+            listingShown = true;
+        }
         win::DoEvents();
         return !run.StopRequested;
     });
@@ -200,6 +208,8 @@ void Form1::DFIND_Click()
             if (how.recurrences && isSet(items))
                 items.set(QStringLiteral("IncludeRecurrences"), false);
         });
+        if (listingShown)
+            ProgressBar1->setVisible(false);
         fail();
         return;
     }

@@ -23,6 +23,14 @@ private:
 };
 
 // Called by servers inside long calls; raises (-2147467259, cancelled) when the caller cancels.
-void pumpLongCall();
+// done and total tell how far the call has come (total 0: unknown), for the pump to show.
+void pumpLongCall(int done = 0, int total = 0);
+
+// How far the long call in progress has come, as its server last told the pump.
+struct LongCallProgress {
+    int done = 0;
+    int total = 0;
+};
+LongCallProgress longCallProgress();
 
 } // namespace qm::automation

@@ -231,7 +231,7 @@ QList<ItemPtr> Items::list()
     int seen = 0;
     for (const auto& item : base) {
         if (!filters_.isEmpty() && ++seen % 256 == 0)
-            automation::pumpLongCall();
+            automation::pumpLongCall(seen, int(base.size()));
         if (includeRecurrences_ && item->kind() == Kind::Appointment && item->incidence()->recurs()) {
             for (const auto& occ : expandOccurrences(item, from, to))
                 if (passes(*occ))

@@ -292,10 +292,11 @@ QList<ItemPtr> Folder::items()
         stamp_ = directoryStamp();
         stampTrusted_ = settled(stamp_);
         int n = 0;
-        for (const QString& path : itemFiles()) {
+        const QStringList files = itemFiles();
+        for (const QString& path : files) {
             if (++n % 256 == 0) {
                 try {
-                    automation::pumpLongCall();
+                    automation::pumpLongCall(n, int(files.size()));
                 } catch (const automation::AutomationError&) {
                     // Cancelled: the next listing starts over.
                     listed_ = false;

@@ -367,9 +367,12 @@ TEST_F(FindTest, AHundredThousandMailsStayResponsiveAndStoppable)
     app::state().context.CurFolder = Variant(storeFolder("Archive"));
     window->MonthView1->setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
     int ticks = 0;
+    int progressShown = -1;
     QElapsedTimer sinceStop;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!window->ProgressBar1->isHidden())
+            progressShown = std::max(progressShown, window->ProgressBar1->value());
         if (++ticks == 5) {
             sinceStop.start();
             window->EXIT_Click();
@@ -383,6 +386,10 @@ TEST_F(FindTest, AHundredThousandMailsStayResponsiveAndStoppable)
     ASSERT_GE(ticks, 5) << "no window events ran during the find";
     EXPECT_GE(afterStop, 0);
     EXPECT_LT(afterStop, 1000);
+    // The folder's listing showed how far it had come, and the bar went away with the stop.
+    EXPECT_GE(progressShown, 0);
+    EXPECT_LT(progressShown, 100);
+    EXPECT_TRUE(window->ProgressBar1->isHidden());
     // Stopped before anything was listed: the list as it was, no failure beep, idle again.
     EXPECT_EQ(found(), (QStringList{"Small"}));
     EXPECT_EQ(win::beepCount(), beeps);
