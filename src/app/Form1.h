@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -257,6 +258,9 @@ private:
     OutlookTracker tracker_;
     bool activated_ = false;
     Form3* findDialog_ = nullptr; // the dialog of MORE while its find runs
+    // While a find lists: the recurrence text of each series met, by the series (its occurrences
+    // all show their series' pattern).
+    QHash<const automation::Object*, QString>* seriesTexts_ = nullptr;
     Connection itemAddConnection_;
 };
 

@@ -217,7 +217,20 @@ void Form1::AddAppointmentRow(Variant& wrapper, Variant& item)
     r.fill(5, [&] { return text(wrapper, "Subject"); });
     r.fill(6, [&] {
         QString type;
-        return printers::RecurrenceText(wrapper, type);
+        if (!seriesTexts_)
+            return printers::RecurrenceText(wrapper, type);
+        const auto parent = resume([&] { return item.get(QStringLiteral("Parent")); });
+        const bool occurrence = parent.ok() && parent.value().isObject() && !parent.value().isNothing() &&
+                                parent.value().typeName() == QLatin1String("AppointmentItem");
+        if (!occurrence)
+            return printers::RecurrenceText(wrapper, type);
+        const automation::Object* series = parent.value().toObject().get();
+        auto known = seriesTexts_->constFind(series);
+        if (known != seriesTexts_->constEnd())
+            return *known;
+        const QString text = printers::RecurrenceText(wrapper, type);
+        seriesTexts_->insert(series, text);
+        return text;
     });
     r.fill(7, [&] { return text(wrapper, "Categories"); });
     List1->addRow(row);

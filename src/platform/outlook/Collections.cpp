@@ -73,18 +73,35 @@ QList<ItemPtr> expandOccurrences(const ItemPtr& master, const QDateTime& from, c
     const int cap = hi.isValid() ? kMaxOccurrencesInWindow : kMaxOccurrencesOpen;
     QList<QDateTime> times;
     const KCalendarCore::Recurrence* rec = ev->recurrence();
-    // In the series' own zone, so that the library compares without local-time lookups. A series
-    // on local time is walked as a copy in the system's zone by name (the same wall clock); its
-    // times go back to local time below. Not one with dates and times of its own: the library's
-    // shift of those fails on a copy.
-    const bool floating = ev->dtStart().timeSpec() == Qt::LocalTime && rec->rDateTimes().isEmpty();
-    const QTimeZone zone = ev->dtStart().timeSpec() == Qt::TimeZone ? ev->dtStart().timeZone() : QTimeZone::systemTimeZone();
+    // In the series' own zone, so that the library compares without local-time lookups: a series
+    // on local time is walked as a copy in the system's zone (the same wall clock). A zone whose
+    // offset stays the same from the series' start to the window's end is walked as that fixed
+    // offset: the same times, without the zone's rules looked up at every step. The times go back
+    // to the series' own zone below. Not a copy of a series with dates and times of its own: the
+    // library's shift of those fails on a copy.
+    const QDateTime first = ev->dtStart();
+    const Qt::TimeSpec spec = first.timeSpec();
+    const QTimeZone own = spec == Qt::TimeZone ? first.timeZone() : QTimeZone::systemTimeZone();
+    QTimeZone zone = own;
     std::optional<KCalendarCore::Recurrence> shifted;
-    if (floating) {
-        shifted.emplace(*rec);
-        shifted->shiftTimes(zone, zone);
-        rec = &*shifted;
+    if ((spec == Qt::LocalTime || spec == Qt::TimeZone) && rec->rDateTimes().isEmpty()) {
+        if (hi.isValid()) {
+            const QDateTime a = first.toTimeZone(own).addDays(-1);
+            const QDateTime b = QDateTime(hi.date().addDays(2), QTime(0, 0), Qt::LocalTime).toTimeZone(own);
+            if (a < b && own.transitions(a, b).isEmpty())
+                zone = QTimeZone(own.offsetFromUtc(b));
+        }
+        if (spec == Qt::LocalTime || zone != own) {
+            shifted.emplace(*rec);
+            shifted->shiftTimes(own, zone);
+            rec = &*shifted;
+        }
     }
+    const auto back = [&](const QDateTime& t) {
+        if (spec == Qt::LocalTime && shifted)
+            return t.toLocalTime();
+        return zone != own ? t.toTimeZone(own) : t;
+    };
     const qint64 hiKey = hi.isValid() ? wallKey(hi) : 0;
     bool cut = false;
     const auto take = [&](const QDateTime& t) {
@@ -94,7 +111,7 @@ QList<ItemPtr> expandOccurrences(const ItemPtr& master, const QDateTime& from, c
             cut = true;
             return false;
         }
-        times.append(floating ? t.toLocalTime() : t);
+        times.append(back(t));
         return true;
     };
     QDateTime t = rec->getNextDateTime(lo.addSecs(-len - 1).toTimeZone(zone));
