@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 using namespace qm::outlook;
@@ -95,6 +96,38 @@ TEST_F(ExpansionTest, SubDailyAndDateOnlyRulesAreExpandedAndCut)
         EXPECT_TRUE(err.contains(QStringLiteral("\"%1\" has more than %2 occurrences").arg(QLatin1String(fast)).arg(kMaxOccurrencesInWindow)))
             << qPrintable(err);
     }
+}
+
+// A series keeps its wall clock in its own zone across a change of summer time: local-time series
+// and series of a zone with summer time (walked in their zone), series of a zone without it (walked
+// as its fixed offset), each seen from a local zone that changes within the window.
+TEST_F(ExpansionTest, SeriesKeepTheirZonesClockAcrossSummerTime)
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    series("Local", "DTSTART:20260105T090000\nDTEND:20260105T093000\nRRULE:FREQ=WEEKLY");
+    series("York", "DTSTART;TZID=America/New_York:20260105T090000\nDTEND;TZID=America/New_York:20260105T093000\n"
+                   "RRULE:FREQ=DAILY");
+    series("Tokyo", "DTSTART;TZID=Asia/Tokyo:20260105T090000\nDTEND;TZID=Asia/Tokyo:20260105T093000\nRRULE:FREQ=DAILY");
+    const QString window = QStringLiteral("[Start]<='%1' and [End]>'%2'").arg(F(at(2026, 4, 5, 23, 59)), F(at(2026, 3, 6)));
+    EXPECT_EQ(starts("Local", window), QList<QDateTime>({at(2026, 3, 9, 9), at(2026, 3, 16, 9), at(2026, 3, 23, 9),
+                                                         at(2026, 3, 30, 9)}));
+    // New York moves on 8 March, Berlin on 29 March: 15:00, then 14:00, then 15:00 again.
+    const auto york = starts("York", window);
+    ASSERT_EQ(york.size(), 31);
+    EXPECT_EQ(york[0], at(2026, 3, 6, 15));
+    EXPECT_EQ(york[1], at(2026, 3, 7, 15));
+    EXPECT_EQ(york[2], at(2026, 3, 8, 14));
+    EXPECT_EQ(york[22], at(2026, 3, 28, 14));
+    EXPECT_EQ(york[23], at(2026, 3, 29, 15));
+    // Tokyo keeps its offset: 01:00 in Berlin's winter, 02:00 in its summer.
+    const auto tokyo = starts("Tokyo", window);
+    ASSERT_EQ(tokyo.size(), 31);
+    EXPECT_EQ(tokyo[0], at(2026, 3, 6, 1));
+    EXPECT_EQ(tokyo[22], at(2026, 3, 28, 1));
+    EXPECT_EQ(tokyo[23], at(2026, 3, 29, 1)); // before Berlin's change at 01:00 UTC
+    EXPECT_EQ(tokyo[24], at(2026, 3, 30, 2));
+    EXPECT_EQ(tokyo[30], at(2026, 4, 5, 2));
 }
 
 } // namespace
