@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "app/TextHelpers.h"
+#include "merge/ExcelSpecials.h"
 #include "merge/FillSupport.h"
 #include "merge/PrintOutput.h"
 #include "merge/PrintRunState.h"
@@ -277,8 +278,9 @@ void FillAttachments(int mode, const Variant& item, const QDateTime& itemDate, c
                     resume([&] { sel.TypeParagraph(); });
                 }
             });
+        } else if (!run.IsWord) {
+            ExcelAttachmentLinks(tokLink, links);
         }
-        // The sheet form of the links is the sheet engine's.
     }
 
     ReplaceText(QStringLiteral("#<") + prefix + QStringLiteral("Attachments>"), names, true, true, true);

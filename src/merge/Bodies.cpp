@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "app/TextHelpers.h"
+#include "merge/ExcelSpecials.h"
 #include "merge/FillSupport.h"
 #include "merge/PrintRunState.h"
 #include "merge/ReplaceText.h"
@@ -73,28 +74,12 @@ private:
     QString text_;
 };
 
-// RTF read from a byte array or a text: one character per byte, and back.
-QByteArray rtfBytes(const QString& rtf)
-{
-    for (QChar c : rtf)
-        if (c.unicode() > 0xFF)
-            return rtf.toUtf8();
-    return rtf.toLatin1();
-}
-
 QString withoutLineFeeds(QString s)
 {
     s.remove(QLatin1Char('\n'));
     return s;
 }
 
-int cutFirst(QString& work, const QString& token)
-{
-    const int p = work.indexOf(token);
-    if (p >= 0)
-        work.remove(p, token.size());
-    return p;
-}
 
 // The major version of the PIM program as a number ("0" in front, so an empty text reads as 0).
 int majorVersion()
@@ -104,13 +89,11 @@ int majorVersion()
     return (QStringLiteral("0") + app::GetField(v, QStringLiteral("."), 1)).toInt();
 }
 
-struct RtfSource {
-    bool ok = false;
-    QString rtf;
-    int bodyFormat = 0;
-};
+} // namespace
 
-RtfSource readRtf(const Variant& item)
+int bodyFileCounter() { return gBodyFiles; }
+
+RtfSource ReadItemRtf(const Variant& item)
 {
     RtfSource src;
     const auto& session = app::state().session;
@@ -146,9 +129,84 @@ RtfSource readRtf(const Variant& item)
     return src;
 }
 
-} // namespace
 
-int bodyFileCounter() { return gBodyFiles; }
+namespace rtf {
+
+QByteArray Bytes(const QString& rtf)
+{
+    for (QChar c : rtf)
+        if (c.unicode() > 0xFF)
+            return rtf.toUtf8();
+    return rtf.toLatin1();
+}
+
+void DropClosingParagraphMarks(QString& rtf)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    ReplaceAll(rtf, QStringLiteral("\\par") + crlf + QStringLiteral("}") + crlf, crlf + QStringLiteral("}") + crlf);
+}
+
+void ScaleSizes(QString& rtf, double target)
+{
+    if (!rtf.contains(QStringLiteral("\\f0\\fs")))
+        return;
+    const QString size = NumberText(target, target == std::floor(target) ? 0 : 1);
+    for (int n = 12; n <= 60; ++n) {
+        const QString fs = QStringLiteral("\\fs") + QString::number(n);
+        if (rtf.contains(fs))
+            ReplaceAll(rtf, fs, QStringLiteral("\\fs") + size);
+    }
+}
+
+void Align(QString& rtf, long alignment)
+{
+    if (alignment != 1 && alignment != 2)
+        return;
+    ReplaceAll(rtf, QStringLiteral("\\pard\\qc"), QStringLiteral("\\pard"));
+    ReplaceAll(rtf, QStringLiteral("\\pard\\qr"), QStringLiteral("\\pard"));
+    ReplaceAll(rtf, QStringLiteral("\\pard\\ql"), QStringLiteral("\\pard"));
+    ReplaceAll(rtf, QStringLiteral("\\pard"), alignment == 1 ? QStringLiteral("\\pard\\qc") : QStringLiteral("\\pard\\qr"));
+}
+
+void Emphasise(QString& rtf, bool bold, bool italic)
+{
+    auto rep = [&](const QString& a, const QString& b) { ReplaceAll(rtf, a, b); };
+    auto clearEmphasis = [&] {
+        rep(QStringLiteral("\\pard\\qc\\b\\"), QStringLiteral("\\pard\\qc\\"));
+        rep(QStringLiteral("\\pard\\qc\\i\\"), QStringLiteral("\\pard\\qc\\"));
+        rep(QStringLiteral("\\pard\\ql\\i\\"), QStringLiteral("\\pard\\ql\\"));
+        rep(QStringLiteral("\\pard\\b\\"), QStringLiteral("\\pard\\"));
+        rep(QStringLiteral("\\pard\\i\\"), QStringLiteral("\\pard\\"));
+    };
+    // "\par@\" marks the paragraphs a step has done, so its last, general replacement passes
+    // them by.
+    if (italic) {
+        clearEmphasis();
+        rep(QStringLiteral("\\pard\\qc\\"), QStringLiteral("\\par@\\qc\\i\\"));
+        rep(QStringLiteral("\\pard\\qr\\"), QStringLiteral("\\par@\\qr\\i\\"));
+        rep(QStringLiteral("\\pard\\ql\\"), QStringLiteral("\\par@\\ql\\i\\"));
+        rep(QStringLiteral("\\pard\\"), QStringLiteral("\\pard\\i\\"));
+        rep(QStringLiteral("\\par@\\"), QStringLiteral("\\pard\\"));
+    }
+    if (bold) {
+        clearEmphasis();
+        const QString e = italic ? QStringLiteral("b\\i\\") : QStringLiteral("b\\");
+        rep(QStringLiteral("\\pard\\qc\\"), QStringLiteral("\\par@\\qc\\") + e);
+        rep(QStringLiteral("\\pard\\qr\\"), QStringLiteral("\\par@\\qr\\") + e);
+        rep(QStringLiteral("\\pard\\ql\\"), QStringLiteral("\\par@\\ql\\") + e);
+        rep(QStringLiteral("\\pard\\"), QStringLiteral("\\pard\\") + e);
+        rep(QStringLiteral("\\par@\\"), QStringLiteral("\\pard\\"));
+    }
+}
+
+void DropHtmlGaps(QString& rtf)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    if (rtf.contains(QStringLiteral("{\\*\\htmltag92 </span>}\\htmlrtf }\\htmlrtf0 \\htmlrtf\\par}\\htmlrtf0")))
+        ReplaceAll(rtf, crlf + QStringLiteral("\\htmlrtf \\par") + crlf + QStringLiteral("\\htmlrtf0 ") + crlf, crlf);
+}
+
+} // namespace rtf
 
 PlainTextFont PlainTextFontFrom(const QString& value, const QString& majorVersion)
 {
@@ -203,12 +261,10 @@ void GetOutlookPlainTextFont(QString& fontName, std::int32_t& size, bool& bold, 
 QString ReworkRtf(QString rtf, const PlaceholderLook& look, bool htmlFlag, bool plainFontMode,
                   const PlainTextFont& plainFont, std::int32_t listClass)
 {
-    const QString crlf = QStringLiteral("\r\n");
     const bool w = !htmlFlag && (listClass == 26 || listClass == 48);
     auto rep = [&](const QString& a, const QString& b) { ReplaceAll(rtf, a, b); };
 
-    // R1: the last paragraph mark before a closing brace at a line's end.
-    rep(QStringLiteral("\\par") + crlf + QStringLiteral("}") + crlf, crlf + QStringLiteral("}") + crlf);
+    rtf::DropClosingParagraphMarks(rtf); // R1
 
     if (!htmlFlag || plainFontMode) {
         // R2: every font of the table takes the new name.
@@ -248,55 +304,14 @@ QString ReworkRtf(QString rtf, const PlaceholderLook& look, bool htmlFlag, bool 
     }
 
     // R4: every size from 12 to 60 half points becomes the target size.
-    if ((w || plainFontMode) && rtf.contains(QStringLiteral("\\f0\\fs"))) {
-        const double target = plainFontMode ? double(plainFont.size) : look.fontSize * 2.0;
-        const QString size = NumberText(target, target == std::floor(target) ? 0 : 1);
-        for (int n = 12; n <= 60; ++n) {
-            const QString fs = QStringLiteral("\\fs") + QString::number(n);
-            if (rtf.contains(fs))
-                rep(fs, QStringLiteral("\\fs") + size);
-        }
-    }
+    if (w || plainFontMode)
+        rtf::ScaleSizes(rtf, plainFontMode ? double(plainFont.size) : look.fontSize * 2.0);
 
     if (w) {
-        // R5: the placeholder's alignment.
-        if (look.alignment == 1 || look.alignment == 2) {
-            rep(QStringLiteral("\\pard\\qc"), QStringLiteral("\\pard"));
-            rep(QStringLiteral("\\pard\\qr"), QStringLiteral("\\pard"));
-            rep(QStringLiteral("\\pard\\ql"), QStringLiteral("\\pard"));
-            rep(QStringLiteral("\\pard"), look.alignment == 1 ? QStringLiteral("\\pard\\qc") : QStringLiteral("\\pard\\qr"));
-        }
-        auto clearEmphasis = [&] {
-            rep(QStringLiteral("\\pard\\qc\\b\\"), QStringLiteral("\\pard\\qc\\"));
-            rep(QStringLiteral("\\pard\\qc\\i\\"), QStringLiteral("\\pard\\qc\\"));
-            rep(QStringLiteral("\\pard\\ql\\i\\"), QStringLiteral("\\pard\\ql\\"));
-            rep(QStringLiteral("\\pard\\b\\"), QStringLiteral("\\pard\\"));
-            rep(QStringLiteral("\\pard\\i\\"), QStringLiteral("\\pard\\"));
-        };
-        // R6: italic.
-        if (look.italic) {
-            clearEmphasis();
-            rep(QStringLiteral("\\pard\\qc\\"), QStringLiteral("\\par@\\qc\\i\\"));
-            rep(QStringLiteral("\\pard\\qr\\"), QStringLiteral("\\par@\\qr\\i\\"));
-            rep(QStringLiteral("\\pard\\ql\\"), QStringLiteral("\\par@\\ql\\i\\"));
-            rep(QStringLiteral("\\pard\\"), QStringLiteral("\\pard\\i\\"));
-            rep(QStringLiteral("\\par@\\"), QStringLiteral("\\pard\\"));
-        }
-        // R7: bold.
-        if (look.bold) {
-            clearEmphasis();
-            const QString e = look.italic ? QStringLiteral("b\\i\\") : QStringLiteral("b\\");
-            rep(QStringLiteral("\\pard\\qc\\"), QStringLiteral("\\par@\\qc\\") + e);
-            rep(QStringLiteral("\\pard\\qr\\"), QStringLiteral("\\par@\\qr\\") + e);
-            rep(QStringLiteral("\\pard\\ql\\"), QStringLiteral("\\par@\\ql\\") + e);
-            rep(QStringLiteral("\\pard\\"), QStringLiteral("\\pard\\") + e);
-            rep(QStringLiteral("\\par@\\"), QStringLiteral("\\pard\\"));
-        }
+        rtf::Align(rtf, look.alignment);                 // R5
+        rtf::Emphasise(rtf, look.bold, look.italic);     // R6, R7
     }
-
-    // R8: the empty paragraphs an HTML-derived RTF leaves between its blocks.
-    if (rtf.contains(QStringLiteral("{\\*\\htmltag92 </span>}\\htmlrtf }\\htmlrtf0 \\htmlrtf\\par}\\htmlrtf0")))
-        rep(crlf + QStringLiteral("\\htmlrtf \\par") + crlf + QStringLiteral("\\htmlrtf0 ") + crlf, crlf);
+    rtf::DropHtmlGaps(rtf); // R8
     return rtf;
 }
 
@@ -313,8 +328,11 @@ void FillBody(const Variant& item, std::int32_t docMode, const QString& prefix, 
         return;
     }
     PrintRunState& run = printRun();
-    // Bodies in a sheet are the sheet engine's.
-    if (!run.IsWord || !run.WordApp)
+    if (!run.IsWord) {
+        ExcelFillBody(item, docMode, prefix, htmlFlag, debugText);
+        return;
+    }
+    if (!run.WordApp)
         return;
 
     const QString plainBody = withoutLineFeeds(body);
@@ -331,7 +349,7 @@ void FillBody(const Variant& item, std::int32_t docMode, const QString& prefix, 
         if (posF >= 0) {
             if (LocateToken(sel, fTok)) {
                 enum { Plain, Paste, File } way = Plain;
-                RtfSource src = readRtf(item);
+                RtfSource src = ReadItemRtf(item);
                 QString rtf = src.rtf;
                 if (src.ok && !rtf.isEmpty()) {
                     const bool plainFontMode = src.bodyFormat == 1 && htmlFlag;
@@ -354,12 +372,12 @@ void FillBody(const Variant& item, std::int32_t docMode, const QString& prefix, 
                     if (docMode == 0) {
                         office::ClipContent& clip = office::clipboard();
                         clip = office::ClipContent{};
-                        clip.transferable = static_cast<cppu::OWeakObject*>(new RtfTransferable(rtfBytes(rtf), plainBody));
+                        clip.transferable = static_cast<cppu::OWeakObject*>(new RtfTransferable(rtf::Bytes(rtf), plainBody));
                         clip.text = plainBody;
                         way = Paste;
                     } else {
                         ++gBodyFiles;
-                        file = WritePrivateTempFile(QString::number(gBodyFiles) + QStringLiteral("body.rtf"), rtfBytes(rtf));
+                        file = WritePrivateTempFile(QString::number(gBodyFiles) + QStringLiteral("body.rtf"), rtf::Bytes(rtf));
                         if (!file.isEmpty())
                             way = File;
                     }
@@ -382,11 +400,11 @@ void FillBody(const Variant& item, std::int32_t docMode, const QString& prefix, 
                 }
                 if (way == Plain)
                     resume([&] { sel.TypeText(plainBody); });
-                cutFirst(work, fTok);
+                CutFirst(work, fTok);
             }
         } else if (LocateToken(sel, pTok)) {
             resume([&] { sel.TypeText(plainBody); });
-            cutFirst(work, pTok);
+            CutFirst(work, pTok);
         }
         posF = work.indexOf(fTok);
         posP = work.indexOf(pTok);

@@ -34,6 +34,32 @@ struct PlaceholderLook {
     long alignment = 0; // 0 left, 1 centre, 2 right
 };
 
+// The item's formatted body: through the extended access library when it is active, else the
+// item's own RTFBody when the PIM program is newer than version 12. ok is false when there is none
+// or reading it failed.
+struct RtfSource {
+    bool ok = false;
+    QString rtf;
+    int bodyFormat = 0;
+};
+RtfSource ReadItemRtf(const automation::Variant& item);
+
+// Rework steps that the document and the sheet forms share; all are plain text replacements.
+namespace rtf {
+// The last paragraph mark before a closing brace at a line's end goes.
+void DropClosingParagraphMarks(QString& rtf);
+// Every size from 12 to 60 half points becomes the given one, when the text has "\f0\fs".
+void ScaleSizes(QString& rtf, double halfPoints);
+// 1 centre, 2 right: every paragraph takes that alignment; any other value changes nothing.
+void Align(QString& rtf, long alignment);
+// Every paragraph takes the emphasis; with both, bold and italic.
+void Emphasise(QString& rtf, bool bold, bool italic);
+// The empty paragraphs an HTML-derived RTF leaves between its blocks.
+void DropHtmlGaps(QString& rtf);
+// A body read from a byte array: one character per byte, and back.
+QByteArray Bytes(const QString& rtf);
+} // namespace rtf
+
 // The RTF as it is to be inserted: reworked for the placeholder's look, the list's class, the
 // HTML flag and, in plain-font mode, the plain-text mail font.
 QString ReworkRtf(QString rtf, const PlaceholderLook& look, bool htmlFlag, bool plainFontMode,

@@ -18,21 +18,11 @@ namespace {
 
 constexpr long MaxColumns = 255;
 
-excel::Worksheet sheet()
-{
-    const PrintRunState& run = printRun();
-    if (!run.ExcelDoc)
-        throw automation::AutomationError(91, QStringLiteral("Object variable not set"));
-    return run.ExcelDoc->ActiveSheet();
-}
+excel::Worksheet sheet() { return ExcelActiveSheet(); }
 
 QString rowRange(long first, long last) { return QString::number(first) + QLatin1Char(':') + QString::number(last); }
 
-QString itemArea()
-{
-    const ExcelBlockState& xl = excelBlock();
-    return rowRange(xl.XlOutRow, xl.XlOutRow + xl.XlBlockLast - xl.XlBlockFirst);
-}
+QString itemArea() { return ExcelItemArea(); }
 
 // The walks end at the row below the last used row, also on a sheet whose used range begins
 // further down than row 1.
@@ -121,7 +111,41 @@ bool dropCaretRow(const excel::Worksheet& ws, long row)
            }).ok();
 }
 
+// A template the run cannot fill: the user is told why, and the run stops before any item, with
+// the workbook left as it is.
+void refuseSheet(const QString& why)
+{
+    win::MsgBox(why, win::vb::OKOnly, win::appTitle());
+    excelBlock().XlBlockFirst = 0;
+    app::state().run.StopRequested = true;
+}
+
 } // namespace
+
+excel::Worksheet ExcelActiveSheet()
+{
+    const PrintRunState& run = printRun();
+    if (!run.ExcelDoc)
+        throw automation::AutomationError(91, QStringLiteral("Object variable not set"));
+    return run.ExcelDoc->ActiveSheet();
+}
+
+QString ExcelItemArea()
+{
+    const ExcelBlockState& xl = excelBlock();
+    return rowRange(xl.XlOutRow, xl.XlOutRow + xl.XlBlockLast - xl.XlBlockFirst);
+}
+
+std::optional<excel::Range> ExcelFindInItem(const QString& what, long lookAt)
+{
+    if (excelBlock().XlBlockFirst == 0)
+        return std::nullopt;
+    excel::FindArgs f;
+    f.What = what;
+    f.LookIn = excel::xlValues;
+    f.LookAt = lookAt;
+    return resume([&] { return sheet().Rows(itemArea()).Find(f); }).valueOr(std::nullopt);
+}
 
 void ExcelPrepareSheet()
 {
@@ -136,6 +160,12 @@ void ExcelPrepareSheet()
     // The first failing call ends the preparation; the run carries on with what it has.
     resume([&] {
         const excel::Worksheet ws = sheet();
+        if (ws.ProtectContents()) {
+            // The sheet would refuse every copy and replacement.
+            refuseSheet(QStringLiteral("The sheet of the spreadsheet template is protected: its rows cannot be copied "
+                                       "or filled. Remove the protection in the template. No item is filled in."));
+            return;
+        }
         measureUsedRange(ws);
         for (long r = 1; r <= xl.XlUsedRows; ++r) {
             const QString a = cellText(ws, r, 1);
@@ -149,11 +179,22 @@ void ExcelPrepareSheet()
             }
         }
         if (xl.XlBlockFirst == 0) {
-            // Nothing is copied or filled; the finish still cuts the placeholders.
-            win::MsgBox(QStringLiteral("The spreadsheet template has no block of rows: no row has \"#\" or \"^\" "
-                                       "at the start of column A. No item is filled in."),
-                        win::vb::OKOnly, win::appTitle());
+            refuseSheet(QStringLiteral("The spreadsheet template has no block of rows: no row has \"#\" or \"^\" "
+                                       "at the start of column A. No item is filled in."));
             return;
+        }
+        // The office inserts no copy into merged cells, so a merge across the block's edge would
+        // leave every copy empty.
+        for (long c = 1; c <= xl.XlUsedCols; ++c) {
+            for (const long r : {xl.XlBlockFirst, xl.XlBlockLast}) {
+                const excel::Range merged = ws.Cells(r, c).MergeArea();
+                if (merged.Row() < xl.XlBlockFirst || merged.Row() + merged.Rows().Count() - 1 > xl.XlBlockLast) {
+                    refuseSheet(QStringLiteral("The block of rows of the spreadsheet template has a merged cell (%1) that "
+                                               "reaches beyond the block, so its rows cannot be copied. No item is filled in.")
+                                    .arg(merged.Address().remove(QLatin1Char('$'))));
+                    return;
+                }
+            }
         }
         xl.XlHiddenCols = QVector<bool>(int(xl.XlUsedCols) + 1, false);
         for (long r = xl.XlBlockFirst; r <= xl.XlBlockLast; ++r) {
@@ -177,7 +218,7 @@ void ExcelCopyBlock()
     const ExcelBlockState& xl = excelBlock();
     if (xl.XlBlockFirst == 0)
         return;
-    resume([&] {
+    const auto copied = resume([&] {
         const excel::Worksheet ws = sheet();
         excel::Range block = ws.Rows(rowRange(xl.XlBlockFirst, xl.XlBlockLast));
         block.Select();
@@ -187,6 +228,13 @@ void ExcelCopyBlock()
         out.Insert(excel::xlShiftDown);
         printRun().ExcelApp->setCutCopyMode(false);
     });
+    // Without its copy the item would be written into whatever stands below the block, and the
+    // finish would take the block away: the user is told instead, and the sheet stays as it is.
+    if (copied.failed() && OfficeAlive())
+        refuseSheet(QStringLiteral("The block of rows of the spreadsheet template cannot be copied (") +
+                    copied.description() +
+                    QStringLiteral("). A merged cell that reaches beyond the block keeps its rows from being "
+                                   "inserted. No further item is filled in."));
 }
 
 void ExcelNextBlock()

@@ -4,6 +4,8 @@
 // once per item below the previous copies and filled there; the template block itself goes at
 // the end. The print run reaches it through the spreadsheet slots of the dispatch table.
 
+#include "platform/office/excel/Excel.h"
+
 #include <QString>
 
 namespace qm::merge {
@@ -25,6 +27,14 @@ void ExcelBreakMarkers();
 // Deletes the template block, hides its columns again, cuts unfilled placeholders and removes the
 // empty caret rows; stops at the next row when the user stops the run.
 void ExcelFinishSheet();
+
+// The active sheet of the run's workbook (raises 91 without one), and the current item's rows as
+// their range text ("12:14").
+office::excel::Worksheet ExcelActiveSheet();
+QString ExcelItemArea();
+// The first cell of the current item's rows that holds `what` (the whole cell with LookAt 1, part
+// of it with 2); nothing when it is not there or the search fails.
+std::optional<office::excel::Range> ExcelFindInItem(const QString& what, long lookAt);
 
 // Fills the spreadsheet slots of the dispatch table.
 void RegisterExcelEngine();

@@ -79,12 +79,20 @@ QString PrivateTempFolder()
     static std::unique_ptr<QTemporaryDir> dir;
     // A folder that went away (a cleaner of the TEMP folder, a new TEMP) is made anew.
     if (!dir || !dir->isValid() || !QFileInfo(dir->path()).isDir()) {
+        // The TEMP folder itself may have gone too.
+        QDir().mkpath(app::GetTempFolder());
         // QTemporaryDir makes the folder with mkdtemp: a fresh name, owner-only access.
         dir = std::make_unique<QTemporaryDir>(app::GetTempFolder() + QStringLiteral("quillmar-XXXXXX"));
         if (!dir->isValid())
             return {};
     }
     return dir->path() + QLatin1Char('/');
+}
+
+QString ContactPictureFile()
+{
+    const QString folder = PrivateTempFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("ContactPicture.jpg");
 }
 
 QString WritePrivateTempFile(const QString& name, const QByteArray& bytes)

@@ -32,6 +32,10 @@ QString PrivateTempFolder();
 // the file could not be written.
 QString WritePrivateTempFile(const QString& name, const QByteArray& bytes);
 
+// PrivateTempFolder() + "ContactPicture.jpg", where the contact printer writes a contact's picture
+// for the document or the sheet; "" without the folder.
+QString ContactPictureFile();
+
 // The search of an inserting placeholder (a picture, links, a body file): one plain locate in the
 // main text through the selection; true when the selection then holds exactly the token. A failing
 // search reads as not found.
@@ -41,6 +45,15 @@ bool LocateToken(office::word::Selection& sel, const QString& token);
 // inserted content. Only a paragraph mark right before the selection goes, and only when the
 // selection moved on from `before`, so content that ended inside its paragraph loses nothing.
 void RemoveEndingParagraphMark(office::word::Selection& sel, long before);
+
+// Takes the first occurrence of token out of text; its position, or -1 when there is none.
+inline int CutFirst(QString& text, const QString& token)
+{
+    const int p = text.indexOf(token);
+    if (p >= 0)
+        text.remove(p, token.size());
+    return p;
+}
 
 // Every occurrence of `what` replaced, case-sensitively (the RTF and HTML reworks are plain text
 // replacements).

@@ -167,7 +167,8 @@ bool LayoutSetup(RunLocals& r)
         r.docMode = 1;
         if (auto& f = printDispatch().excel.ExcelPrepareSheet)
             f();
-        return true;
+        // A sheet the preparation refused (it has said why) stops the run before any item.
+        return !app::state().run.StopRequested;
     }
 
     switch (TemplateLayout(r.templateName)) {

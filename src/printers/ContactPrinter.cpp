@@ -3,6 +3,7 @@
 #include "app/SharedState.h"
 #include "merge/Attachments.h"
 #include "merge/Bodies.h"
+#include "merge/ExcelSpecials.h"
 #include "merge/FillProperties.h"
 #include "merge/FillSupport.h"
 #include "merge/PrintDispatch.h"
@@ -46,12 +47,16 @@ bool savePicture(const Variant& item, const QString& file)
 void placePicture(const Variant& item)
 {
     merge::PrintRunState& run = merge::printRun();
-    // The sheet's picture comes with the spreadsheet engine; until then the placeholder is left
-    // to the clean-up there.
-    if (!run.IsWord || !run.WordApp)
-        return;
     const QString file = ContactPictureFile();
     const bool available = !file.isEmpty() && savePicture(item, file);
+    if (!run.IsWord) {
+        // Without a picture the placeholder is left to the sheet's clean-up.
+        if (available)
+            merge::ExcelContactPicture();
+        return;
+    }
+    if (!run.WordApp)
+        return;
     w::Selection sel;
     if (resume([&] { sel = run.WordApp->Selection(); }).ok() && merge::LocateToken(sel, PictureToken)) {
         w::InlineShape shape;
@@ -75,12 +80,6 @@ QString text(const Variant& item, const char* member)
 
 } // namespace
 
-QString ContactPictureFile()
-{
-    const QString folder = merge::PrivateTempFolder();
-    return folder.isEmpty() ? QString() : folder + PictureName;
-}
-
 void PrintContact(int& mode, int& listIndex, int& docMode)
 {
     const app::OutlookSession& session = app::state().session;
@@ -94,7 +93,9 @@ void PrintContact(int& mode, int& listIndex, int& docMode)
     PutItemText(QStringLiteral("#<MailingAddressCountry>"), text(item, "MailingAddressCountry"));
     const auto address = resume([&] { return item.get(QStringLiteral("MailingAddress")).toString(); });
     if (address.ok())
-        PutItemText(QStringLiteral("#<MailingAddress>"), QString(address.value()).replace(QStringLiteral("\r\n"), QStringLiteral("^l")));
+        // A sheet has no line-break code: its cell takes the line feed itself.
+        PutItemText(QStringLiteral("#<MailingAddress>"),
+                    QString(address.value()).replace(QStringLiteral("\r\n"), run.IsWord ? QStringLiteral("^l") : QStringLiteral("\n")));
     for (const char* member : {"HomeTelephoneNumber", "PrimaryTelephoneNumber", "BusinessTelephoneNumber",
                                "MobileTelephoneNumber", "Email1Address", "WebPage"}) {
         const auto v = resume([&] { return item.get(QString::fromLatin1(member)).toString(); });

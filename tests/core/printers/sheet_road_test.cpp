@@ -4,8 +4,13 @@
 #include "RoadFixture.h"
 
 #include "merge/ExcelSheet.h"
+#include "merge/PrintRun.h"
+#include "platform/automation/Resume.h"
 #include "platform/office/excel/Excel.h"
+#include "printers/AppointmentPrinter.h"
+#include "printers/ContactPrinter.h"
 #include "printers/MailPrinter.h"
+#include "printers/TaskPrinter.h"
 
 #include <QRegularExpression>
 
@@ -52,6 +57,43 @@ protected:
         merge::printDispatch().excel = merge::ExcelEngine{};
         RoadTest::TearDown();
     }
+    // Up to `count` items of the class from the folder.
+    static QList<outlook::ItemPtr> itemsOf(const outlook::FolderPtr& folder, int itemClass, int count)
+    {
+        QList<outlook::ItemPtr> out;
+        for (const auto& i : folder->items())
+            if (i->itemClass() == itemClass && out.size() < count)
+                out << i;
+        return out;
+    }
+    // Selects the items in the PIM window, lists them and shows them through the template; the
+    // instance the run left open, or nothing.
+    std::shared_ptr<office::excel::Application> showThrough(app::Form1& window, const outlook::FolderPtr& folder,
+                                                            const QList<outlook::ItemPtr>& items, const QString& templ)
+    {
+        const automation::ObjectPtr explorer = outlook::Application::instance()->activeExplorer();
+        outlook::drive::showFolder(explorer, folder);
+        outlook::drive::activate(explorer);
+        outlook::drive::selectItems(explorer, items);
+        window.Command1_Click();
+        EXPECT_EQ(app::state().items.count(), items.size());
+        const auto found = window.List2->findItems(templ, Qt::MatchFixedString);
+        if (found.size() != 1) {
+            ADD_FAILURE() << templ.toStdString() << " is not offered";
+            return nullptr;
+        }
+        window.List2->setCurrentItem(found.first());
+        boxes.clear();
+        window.ZEIGE_Click();
+        EXPECT_EQ(boxes.count(), 0) << boxes.lastPrompt().toStdString();
+        if (merge::instancesLeftOpen().size() != 1) {
+            ADD_FAILURE() << merge::instancesLeftOpen().size() << " instances left open";
+            return nullptr;
+        }
+        auto xl = office::excel::Application::from(merge::instancesLeftOpen().at(0));
+        merge::instancesLeftOpen().clear();
+        return xl;
+    }
 };
 
 TEST_F(SheetRoad, SampleMailsPrintAsOneBlockEachThroughTheBundledSheet)
@@ -62,10 +104,7 @@ TEST_F(SheetRoad, SampleMailsPrintAsOneBlockEachThroughTheBundledSheet)
     ASSERT_TRUE(pim);
     auto inbox = pim->store().defaultFolder(outlook::defaultFolder::Inbox);
     ASSERT_TRUE(inbox);
-    QList<outlook::ItemPtr> mails;
-    for (const auto& i : inbox->items())
-        if (i->itemClass() == 43 && mails.size() < 3)
-            mails << i;
+    const QList<outlook::ItemPtr> mails = itemsOf(inbox, 43, 3);
     ASSERT_EQ(mails.size(), 3);
     QStringList subjects, senders;
     for (const auto& m : mails) {
@@ -90,4 +129,87 @@ TEST_F(SheetRoad, SampleMailsPrintAsOneBlockEachThroughTheBundledSheet)
     EXPECT_FALSE(text.contains(QLatin1Char('#'))) << text.toStdString();
     EXPECT_FALSE(text.contains(QLatin1Char('^'))) << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("From:")), 3) << text.toStdString();
+}
+
+TEST_F(SheetRoad, SampleMailsShownLeaveTheWorkbookOpenWithTheirRowsFilled)
+{
+    app::Form1 window;
+    window.Form_Load();
+    auto pim = outlook::Application::instance();
+    ASSERT_TRUE(pim);
+    auto inbox = pim->store().defaultFolder(outlook::defaultFolder::Inbox);
+    ASSERT_TRUE(inbox);
+    const QList<outlook::ItemPtr> mails = itemsOf(inbox, 43, 3);
+    ASSERT_EQ(mails.size(), 3);
+    QStringList subjects;
+    for (const auto& m : mails)
+        subjects << automation::Variant(m).get(QStringLiteral("Subject")).toString();
+
+    auto xl = showThrough(window, inbox, mails, QStringLiteral("MList.xltx"));
+    ASSERT_TRUE(xl);
+    EXPECT_TRUE(xl->Visible());
+    ASSERT_EQ(xl->Workbooks().Count(), 1);
+    auto ws = xl->ActiveSheet();
+    // Each mail's block in list order: the subject, then its sender's line.
+    QStringList rows;
+    for (long r = 1; r <= 14; ++r)
+        rows << ws.Cells(r, 1).Text() + QLatin1Char('|') + ws.Cells(r, 2).Text();
+    const QString all = rows.join(QLatin1Char('\n'));
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("Mails of Inbox"))) << all.toStdString();
+    for (int i = 0; i < 3; ++i) {
+        const int subjectRow = rows.indexOf(QRegularExpression(QStringLiteral(".+\\|") + QRegularExpression::escape(subjects[i])));
+        ASSERT_GE(subjectRow, 0) << subjects[i].toStdString() << "\n" << all.toStdString();
+        EXPECT_TRUE(rows.value(subjectRow + 1).startsWith(QStringLiteral("From:|"))) << all.toStdString();
+        EXPECT_GT(rows.value(subjectRow + 1).size(), 7) << "a sender";
+    }
+    EXPECT_FALSE(all.contains(QLatin1Char('#'))) << all.toStdString();
+    EXPECT_EQ(all.count(QStringLiteral("From:")), 3) << all.toStdString();
+    automation::resume([&] { xl->Quit(); });
+}
+
+// The bundled sheets of the other kinds, shown with the sample store's items: one block per item,
+// each item's own text in it, nothing left unfilled.
+TEST_F(SheetRoad, BundledSheetsOfAppointmentsTasksAndContactsShowEveryItem)
+{
+    printers::RegisterAppointmentPrinter();
+    printers::RegisterTaskPrinter();
+    printers::RegisterContactPrinters();
+    struct Case {
+        const char* templ;
+        int folder;
+        int itemClass;
+        const char* nameMember;
+    } cases[] = {
+        {"AList.xltx", outlook::defaultFolder::Calendar, 26, "Subject"},
+        {"TList.xltx", outlook::defaultFolder::Tasks, 48, "Subject"},
+        {"CList.xltx", outlook::defaultFolder::Contacts, 40, "FullName"},
+    };
+    for (const Case& c : cases)
+        installTemplate(QString::fromLatin1(c.templ));
+    app::Form1 window;
+    window.Form_Load();
+    auto pim = outlook::Application::instance();
+    ASSERT_TRUE(pim);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.templ);
+        auto folder = pim->store().defaultFolder(c.folder);
+        ASSERT_TRUE(folder);
+        const QList<outlook::ItemPtr> items = itemsOf(folder, c.itemClass, 3);
+        ASSERT_GE(items.size(), 2);
+        QStringList names;
+        for (const auto& i : items)
+            names << automation::Variant(i).get(QString::fromLatin1(c.nameMember)).toString();
+        auto xl = showThrough(window, folder, items, QString::fromLatin1(c.templ));
+        ASSERT_TRUE(xl);
+        auto ws = xl->ActiveSheet();
+        QString all;
+        for (long r = 1; r <= 30; ++r)
+            for (long col = 1; col <= 5; ++col)
+                all += ws.Cells(r, col).Text() + QLatin1Char('|');
+        for (const QString& n : names)
+            EXPECT_EQ(all.count(n.simplified()), 1) << n.toStdString() << "\n" << all.toStdString();
+        EXPECT_FALSE(all.contains(QLatin1Char('#'))) << all.toStdString();
+        EXPECT_FALSE(all.contains(QStringLiteral("|^|"))) << all.toStdString();
+        automation::resume([&] { xl->Quit(); });
+    }
 }

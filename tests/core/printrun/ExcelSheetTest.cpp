@@ -210,6 +210,8 @@ TEST_F(ExcelSheetTest, SheetsWithoutABlockOrWithTheBlockLowDown)
         EXPECT_TRUE(boxes.lastPrompt().contains(QStringLiteral("no block"))) << boxes.lastPrompt().toStdString();
         EXPECT_EQ(merge::excelBlock().XlBlockFirst, 0);
         EXPECT_TRUE(merge::printRun().TemplateText.isEmpty());
+        EXPECT_TRUE(app::state().run.StopRequested) << "the run stops before any item";
+        app::state().run.StopRequested = false;
         item({{QStringLiteral("#<Subject>"), QStringLiteral("S")}}, false);
         EXPECT_EQ(ws.UsedRange().Rows().Count(), 2) << "no copy";
         merge::ExcelReplaceText(QStringLiteral("#<Folder>"), QStringLiteral("F"), true, false, true);
@@ -255,4 +257,29 @@ TEST_F(ExcelSheetTest, NewDayMarkersMakeAnEmptyRowAndAPageBreakAtTheirRow)
     expectCells(ws, {{2, 2, "one"}, {4, 2, ""}, {5, 2, "two"}, {6, 1, "x"}});
     ASSERT_EQ(ws.HPageBreaks().Count(), 1);
     EXPECT_EQ(ws.HPageBreaks().Item(1), 6);
+}
+
+// The sheet refuses a replacement longer than it takes: in the item's rows the first cell with the
+// placeholder then holds the value alone; on the whole sheet it is not written at all.
+TEST_F(ExcelSheetTest, ARefusedValueGoesIntoTheFirstCellAlone)
+{
+    auto ws = sheet({{1, 1, "Seen in #Caption"},
+                     {2, 1, "#"},
+                     {2, 2, "Body: #Body"},
+                     {2, 3, "Again: #Body"},
+                     {3, 1, "x"},
+                     {3, 2, "#Subject"}});
+    merge::ExcelPrepareSheet();
+    const QString longBody = QString(300, QLatin1Char('b'));
+    merge::ExcelCopyBlock();
+    merge::ExcelReplaceText(QStringLiteral("#<Caption>"), QString(300, QLatin1Char('c')), true, false, true);
+    merge::ExcelReplaceText(QStringLiteral("#Body"), longBody, false, true, true);
+    merge::ExcelReplaceText(QStringLiteral("#<Subject>"), QStringLiteral("Short"), true, true, true);
+    merge::ExcelNextBlock();
+    expectCells(ws, {{1, 1, "Seen in #Caption"}, {4, 3, "Again: #Body"}, {5, 2, "Short"}});
+    EXPECT_EQ(at(ws, 4, 2), longBody) << "the first cell holds the value alone";
+    merge::ExcelFinishSheet();
+    // Above the block the finish does not look.
+    expectCells(ws, {{1, 1, "Seen in #Caption"}, {2, 3, "Again: "}, {3, 2, "Short"}});
+    EXPECT_EQ(at(ws, 2, 2), longBody);
 }

@@ -647,6 +647,68 @@ TEST_F(ExcelTest, RtfBodyThroughTheDocumentInstanceLandsAtTheCell)
     EXPECT_TRUE(pasted.startsWith(QStringLiteral("Meeting notes"))) << pasted.toStdString();
     EXPECT_TRUE(pasted.contains(QStringLiteral("second paragraph"))) << pasted.toStdString();
     EXPECT_FALSE(pasted.contains(QStringLiteral("rtf1"))) << "pasted as RTF source";
+    // The pasted text keeps its own look piece by piece: "Meeting" bold, " notes" not.
+    const auto meeting = ws.Cells(1, 1).CharactersFont(1, 7);
+    const auto notes = ws.Cells(1, 1).CharactersFont(9, 5);
+    EXPECT_TRUE(meeting.Bold);
+    EXPECT_FALSE(notes.Bold);
+    EXPECT_EQ(meeting.Name, QStringLiteral("Arial"));
+    EXPECT_DOUBLE_EQ(notes.Size, 10);
     doc.Close(false);
     word->Quit();
+}
+
+// Cell positions (what a picture is placed by), merged cells, the sheet's protection, and the
+// length the spreadsheet's replace takes.
+TEST_F(ExcelTest, CellPositionsProtectionAndTheReplaceLimit)
+{
+    auto ws = app().Workbooks().Add().ActiveSheet();
+    ws.Rows(1).setRowHeight(20);
+    ws.Rows(2).setRowHeight(30);
+    EXPECT_NEAR(ws.Cells(1, 1).Top(), 0, 0.1);
+    EXPECT_NEAR(ws.Cells(1, 1).Left(), 0, 0.1);
+    EXPECT_NEAR(ws.Cells(3, 2).Top(), 50, 0.2);
+    EXPECT_GT(ws.Cells(3, 2).Left(), 10);
+    EXPECT_NEAR(ws.Cells(3, 3).Left() - ws.Cells(3, 2).Left(), ws.Cells(3, 2).Left(), 0.2) << "columns of one width";
+    EXPECT_FALSE(ws.ProtectContents());
+
+    // 255 characters are taken, 256 refused with the cell unchanged.
+    ws.Cells(4, 1).setValue(QStringLiteral("Body: #Body"));
+    ws.Cells(5, 1).setValue(QStringLiteral("Body: #Body"));
+    xl::ReplaceArgs a;
+    a.What = QStringLiteral("#Body");
+    a.Replacement = QString(255, QLatin1Char('x'));
+    ws.Rows(QStringLiteral("4:4")).Replace(a);
+    EXPECT_EQ(text(ws.Cells(4, 1)), QStringLiteral("Body: ") + a.Replacement);
+    a.Replacement = QString(256, QLatin1Char('y'));
+    try {
+        ws.Rows(QStringLiteral("5:5")).Replace(a);
+        ADD_FAILURE() << "a 256-character replacement was taken";
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.number(), xl::xlErrMethodFailed);
+    }
+    EXPECT_EQ(text(ws.Cells(5, 1)), QStringLiteral("Body: #Body"));
+    ws.Cells(5, 1).setValue(a.Replacement);
+    EXPECT_EQ(text(ws.Cells(5, 1)), a.Replacement) << "a value of any length";
+
+    // A sheet protected in its file says so.
+    const QString path = qm::test::writeFile(QDir::tempPath() + QStringLiteral("/protected.fods"), R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:body><office:spreadsheet>
+<table:table table:name="S1" table:protected="true"><table:table-row><table:table-cell><text:p>#</text:p></table:table-cell>
+<table:table-cell><text:p>#Subject</text:p></table:table-cell></table:table-row>
+<table:table-row><table:table-cell/><table:table-cell table:number-rows-spanned="2"><text:p>#Body</text:p></table:table-cell></table:table-row>
+<table:table-row><table:table-cell/><table:covered-table-cell/></table:table-row></table:table>
+</office:spreadsheet></office:body></office:document>
+)");
+    auto locked = app().Workbooks().Add(path).ActiveSheet();
+    EXPECT_TRUE(locked.ProtectContents());
+    EXPECT_EQ(text(locked.Cells(1, 2)), QStringLiteral("#Subject"));
+    // Merged cells: each cell of them gives the whole area, any other cell itself.
+    EXPECT_EQ(locked.Cells(2, 2).MergeArea().Address(), QStringLiteral("$B$2:$B$3"));
+    EXPECT_EQ(locked.Cells(3, 2).MergeArea().Address(), QStringLiteral("$B$2:$B$3"));
+    EXPECT_EQ(locked.Cells(3, 1).MergeArea().Address(), QStringLiteral("$A$3"));
 }

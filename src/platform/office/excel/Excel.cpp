@@ -36,6 +36,7 @@
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSheetCellRange.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
@@ -55,12 +56,16 @@
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/util/XChangesBatch.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XProtectable.hpp>
 #include <com/sun/star/util/XReplaceable.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 #include <com/sun/star/view/XPrintable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
 #include <QFileInfo>
+
+#include <algorithm>
+#include <climits>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QUrl>
@@ -401,6 +406,7 @@ sal_Int32 fromExcelVertical(long v)
 }
 
 constexpr double hmmPerPoint = 2540.0 / 72.0;
+constexpr int MaxReplaceText = 255;
 
 QString filterFor(const QString& path)
 {
@@ -926,6 +932,9 @@ bool Range::Replace(const ReplaceArgs& a)
     return office(QStringLiteral("Range.Replace"), [&] {
         if (a.What.isEmpty())
             raise(automation::err::InvalidCall, QStringLiteral("Replace: nothing to find"), source);
+        // The spreadsheet takes at most 255 characters in each of the two texts.
+        if (a.What.size() > MaxReplaceText || a.Replacement.size() > MaxReplaceText)
+            fail(QStringLiteral("Replace method of Range class failed: a text longer than %1 characters").arg(MaxReplaceText));
         Reference<css::util::XReplaceable> rep(cellRange(r), UNO_QUERY_THROW);
         Reference<css::util::XReplaceDescriptor> d = rep->createReplaceDescriptor();
         d->setSearchString(toOU(a.What));
@@ -1010,6 +1019,53 @@ double Range::RowHeight() const
         Reference<css::container::XIndexAccess> rows(cr->getRows(), UNO_QUERY_THROW);
         Reference<css::uno::XInterface> row(rows->getByIndex(0), UNO_QUERY_THROW);
         return getProp<sal_Int32>(row, "Height") / hmmPerPoint;
+    });
+}
+
+TextLook Range::CharactersFont(long Start, long Length) const
+{
+    checkIndex(Start, "Start");
+    const auto& r = Access::of(*this);
+    return office(QStringLiteral("Characters.Font"), [&] {
+        Reference<css::text::XText> text(firstCell(r), UNO_QUERY_THROW);
+        Reference<css::text::XTextCursor> cur = text->createTextCursor();
+        cur->gotoStart(false);
+        cur->goRight(sal_Int16(std::min<long>(Start - 1, SHRT_MAX)), false);
+        cur->goRight(sal_Int16(std::clamp<long>(Length, 0, SHRT_MAX)), true);
+        TextLook t;
+        t.Name = toQ(getProp<rtl::OUString>(cur, "CharFontName"));
+        t.Size = double(getProp<float>(cur, "CharHeight"));
+        t.Bold = getProp<float>(cur, "CharWeight") > css::awt::FontWeight::NORMAL;
+        t.Italic = getProp<css::awt::FontSlant>(cur, "CharPosture") != css::awt::FontSlant_NONE;
+        return t;
+    });
+}
+
+Range Range::MergeArea() const
+{
+    const auto& r = Access::of(*this);
+    const CellRangeAddress a = office(QStringLiteral("Range.MergeArea"), [&] {
+        const auto s = sheetAt(*r.b, r.addr.Sheet);
+        Reference<table::XCellRange> cell = s->getCellRangeByPosition(r.addr.StartColumn, r.addr.StartRow,
+                                                                      r.addr.StartColumn, r.addr.StartRow);
+        Reference<sheet::XSheetCellCursor> cur = s->createCursorByRange(Reference<sheet::XSheetCellRange>(cell, UNO_QUERY_THROW));
+        cur->collapseToMergedArea();
+        return Reference<sheet::XCellRangeAddressable>(cur, UNO_QUERY_THROW)->getRangeAddress();
+    });
+    return Access::range(r.b, a, Kind::Cells);
+}
+
+double Range::Top() const
+{
+    return office(QStringLiteral("Range.Top"), [&] {
+        return getProp<css::awt::Point>(firstCell(Access::of(*this)), "Position").Y / hmmPerPoint;
+    });
+}
+
+double Range::Left() const
+{
+    return office(QStringLiteral("Range.Left"), [&] {
+        return getProp<css::awt::Point>(firstCell(Access::of(*this)), "Position").X / hmmPerPoint;
     });
 }
 
@@ -1249,6 +1305,14 @@ QString Worksheet::Name() const
     return office(QStringLiteral("Worksheet.Name"), [&] {
         Reference<css::container::XNamed> n(sheetAt(*b_, sheet_), UNO_QUERY_THROW);
         return toQ(n->getName());
+    });
+}
+
+bool Worksheet::ProtectContents() const
+{
+    return office(QStringLiteral("Worksheet.ProtectContents"), [&] {
+        Reference<css::util::XProtectable> p(sheetAt(*b_, sheet_), UNO_QUERY_THROW);
+        return bool(p->isProtected());
     });
 }
 

@@ -66,6 +66,14 @@ struct ReplaceArgs {
     std::optional<bool> ReplaceFormat = std::nullopt;
 };
 
+// The look of a piece of a cell's text.
+struct TextLook {
+    QString Name;
+    double Size = 0; // points
+    bool Bold = false;
+    bool Italic = false;
+};
+
 // A block of cells, whole rows or whole columns of the active sheet.
 class Range {
 public:
@@ -111,6 +119,14 @@ public:
     void setHidden(bool v);
     double RowHeight() const; // points, of the first row
     void setRowHeight(double points);
+    // Characters(Start, Length).Font: the look of the first cell's text from character Start
+    // (1-based), where it may differ from the cell's own Font (a pasted formatted text).
+    TextLook CharactersFont(long Start, long Length) const;
+    // The merged cells the first cell belongs to; the cell alone when it is not merged.
+    Range MergeArea() const;
+    // The first cell's distance from the sheet's top and left edge, in points.
+    double Top() const;
+    double Left() const;
     // "$A$1" style, or "12:14" for whole rows.
     QString Address() const;
 
@@ -176,6 +192,9 @@ private:
 class Worksheet {
 public:
     QString Name() const;
+    // True when the sheet is protected. The office's API does not refuse changes to it, as the
+    // spreadsheet would: callers ask first.
+    bool ProtectContents() const;
     Range Cells() const;
     Range Cells(long row, long column) const;
     Range Rows(long row) const;
