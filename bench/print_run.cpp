@@ -1,9 +1,11 @@
 // The print run per item: 100 mails on a one-page Memo template of 30 placeholders printed to the
-// default (CUPS-PDF) queue, and 500 mails on a Table template in one shared document. Compare the
+// default (CUPS-PDF) queue, 500 mails on a Table template in one shared document, and 500 mails on
+// a spreadsheet template (a block of two rows, one copy per mail) in one sheet. Compare the
 // per-item time with bench_office_merge's figure for the office's own mail merge of such a page.
 
 #include "app/SharedState.h"
 #include "platform/automation/Shutdown.h"
+#include "merge/ExcelSheet.h"
 #include "merge/PrintDispatch.h"
 #include "merge/PrintRun.h"
 #include "merge/PrintRunHost.h"
@@ -12,6 +14,7 @@
 #include "platform/automation/Error.h"
 #include "platform/office/ProgIds.h"
 #include "platform/office/Uno.h"
+#include "platform/office/excel/Excel.h"
 #include "platform/office/word/Word.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/win/MessageBox.h"
@@ -107,6 +110,9 @@ struct Setup {
                            "\\trowd\\cellx2000\\cellx4000\\cellx6000"
                            "\\pard\\intbl #Field1\\cell #Field2\\cell #Field3\\cell\\row\n\\pard\\par\n";
         store(QStringLiteral("MTable.dotx"), table);
+        office::excel::RegisterExcelProgId();
+        merge::RegisterExcelEngine();
+        storeSheet(QStringLiteral("MList.xltx"));
         merge::itemPrinters().PrintMail = [](int&, int& listIndex, int& docMode, QString) {
             const bool area = docMode > 2;
             for (int i = 1; i <= kFields; ++i)
@@ -127,6 +133,23 @@ struct Setup {
             ->storeToURL(office::toOU(office::fileUrl(dir.filePath(name))),
                          office::props({office::prop("FilterName", office::Any(office::OU("MS Word 2007 XML Template")))}));
         office::Reference<css::util::XCloseable>(comp, office::UNO_QUERY_THROW)->close(true);
+    }
+
+    // A heading, then a block of two rows with three of the fields.
+    void storeSheet(const QString& name)
+    {
+        auto xl = office::excel::Application::create();
+        auto wb = xl->Workbooks().Add();
+        auto ws = wb.ActiveSheet();
+        ws.Cells(1, 1).setValue(QStringLiteral("Mails of #Folder"));
+        ws.Cells(2, 1).setValue(QStringLiteral("#"));
+        ws.Cells(2, 2).setValue(QStringLiteral("#Field1"));
+        ws.Cells(2, 3).setValue(QStringLiteral("#Field2"));
+        ws.Cells(3, 1).setValue(QStringLiteral("From:"));
+        ws.Cells(3, 2).setValue(QStringLiteral("#Field3"));
+        wb.SaveAs(dir.filePath(name));
+        wb.Close();
+        xl->Quit();
     }
 
     void list(Host& host, int n)
@@ -202,8 +225,11 @@ void run(benchmark::State& state, const QString& templ, int items, int expectedJ
 void BM_MemoPrintRun100(benchmark::State& state) { run(state, QStringLiteral("MMemo.dotx"), 100, 100); }
 void BM_TablePrintRun500(benchmark::State& state) { run(state, QStringLiteral("MTable.dotx"), 500, 1); }
 
+void BM_SheetPrintRun500(benchmark::State& state) { run(state, QStringLiteral("MList.xltx"), 500, 1); }
+
 BENCHMARK(BM_MemoPrintRun100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TablePrintRun500)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SheetPrintRun500)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
