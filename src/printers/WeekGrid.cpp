@@ -238,11 +238,17 @@ QDate BuildWeekGrid(const QString& templateName)
     calendarGridOptions() = GridOptionsFromName(templateName);
 
     merge::SaveTableTemplate(1);
+    const qint64 days = start.daysTo(end) + 1;
     int column = 0;
     long headerRow = 1;
     for (QDate d = start; d <= end; d = d.addDays(1)) {
         if (++column > 7) {
-            // A long range takes a while: the window stays live and Cancel ends the weeks.
+            // A long range takes a while: the bar shows the weeks made, the window stays live and
+            // Cancel ends the weeks.
+            if (host) {
+                host->setProgress(int(100 * start.daysTo(d) / days));
+                host->setProgressVisible(true);
+            }
             win::DoEvents();
             if (app::state().run.StopRequested)
                 break;

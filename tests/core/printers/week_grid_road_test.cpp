@@ -1,7 +1,8 @@
 // The main road of a week grid: the program starts on the bundled sample store, the user lists an
 // appointment, picks the bundled calendar template and is told to find by date first; finds a
-// month on the month calendar and prints; the PDF queue then holds the month's weeks, each day
-// with its header and its items, a trip over a weekend among them.
+// month on the month calendar, sorts the list by subject, leaves some rows out and prints; the
+// PDF queue then holds the month's weeks, each day with its header and the chosen items, a trip
+// over a weekend among them, and the list is back in date order with the chosen rows selected.
 
 #include "RoadFixture.h"
 
@@ -65,6 +66,17 @@ TEST_F(WeekGridRoad, AMonthOfTheSampleCalendarFoundByDateIsPrintedAsWeeks)
     window.DFIND_Click();
     ASSERT_TRUE(window.DateFiltered);
     ASSERT_GT(window.List1->rowCount(), 10);
+    // The user sorts by subject and leaves the daily stand-ups out.
+    ASSERT_EQ(window.List1->columnTag(5), QStringLiteral("5"));
+    window.List1_ColumnClick(5);
+    QSet<QString> chosen;
+    for (int r = 0; r < window.List1->rowCount(); ++r) {
+        app::ListRow* row = window.List1->row(r);
+        row->setSelected(!row->text(5).startsWith(QLatin1String("Depot stand-up")));
+        if (row->isSelected())
+            chosen << row->key();
+    }
+    ASSERT_LT(chosen.size(), window.List1->rowCount() - 10);
     chooseTemplate(window, QStringLiteral("ACalendar.dot"));
     const QSet<QString> before = printedPdfs();
     window.Ok_Click();
@@ -88,8 +100,9 @@ TEST_F(WeekGridRoad, AMonthOfTheSampleCalendarFoundByDateIsPrintedAsWeeks)
     // The items: the trip from Friday over the weekend into Monday, a visit, a birthday, the
     // daily stand-up and the moved series meeting.
     for (const char* e : {"<<Ski trip to Valmor", "<Ski trip to Valmor>", "Ski trip to Valmor>>", "10:30 12:00 Visit Pi..",
-                          "Birthday: Tomasz W..", "08:00 08:15 Depot st..", "14:00 15:00 Weekly p.."})
+                          "Birthday: Tomasz W..", "09:30 10:30 Weekly p..", "14:00 15:00 Weekly p.."})
         EXPECT_TRUE(text.contains(QString::fromUtf8(e))) << e << "\n--- in ---\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Depot"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QLatin1Char('#'))) << text.toStdString();
 
     // The list was sorted by its date column for the grid, with the ascending mark on the first
@@ -106,7 +119,9 @@ TEST_F(WeekGridRoad, AMonthOfTheSampleCalendarFoundByDateIsPrintedAsWeeks)
     QStringList ascending = starts;
     std::sort(ascending.begin(), ascending.end());
     EXPECT_EQ(starts, ascending);
-    // Every row printed and selected again.
-    for (int r = 0; r < window.List1->rowCount(); ++r)
-        EXPECT_TRUE(window.List1->row(r)->isSelected()) << r;
+    // The rows chosen, wherever the sort moved them, are selected again, and only they.
+    for (int r = 0; r < window.List1->rowCount(); ++r) {
+        const app::ListRow* row = window.List1->row(r);
+        EXPECT_EQ(row->isSelected(), chosen.contains(row->key())) << row->text(5).toStdString();
+    }
 }

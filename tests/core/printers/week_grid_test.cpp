@@ -12,6 +12,8 @@
 #include "printers/ItemPrinter.h"
 #include "printers/WeekGrid.h"
 
+#include <algorithm>
+
 namespace qm::test {
 namespace {
 
@@ -30,7 +32,16 @@ public:
     QDate selEnd() const override { return to_; }
     bool dateFiltered() const override { return dateFiltered_; }
     void sortRowsAscending(int column) override { sortedBy = column; }
+    // Records the bar; from stopAt on it asks for a stop, as the Cancel button does.
+    void setProgress(int percent) override
+    {
+        progress << percent;
+        if (stopAt >= 0 && percent >= stopAt)
+            app::state().run.StopRequested = true;
+    }
     int sortedBy = -1;
+    QList<int> progress;
+    int stopAt = -1;
 
 private:
     QDate from_, to_;
@@ -118,9 +129,10 @@ protected:
 
     // The grid of the range for a template name with every listed item placed; the grid start,
     // invalid when the grid was refused.
-    QDate grid(const QString& name, QDate from, QDate to)
+    QDate grid(const QString& name, QDate from, QDate to, int stopAt = -1)
     {
         host = std::make_unique<RangeHost>(from, to);
+        host->stopAt = stopAt;
         merge::setActiveRunHost(host.get());
         newDocument(templ);
         QDate start = printers::BuildWeekGrid(name);
@@ -425,6 +437,16 @@ TEST_F(WeekGridTest, ARangeOfOneDayIsItsWeekAndOneOfTwoYearsHasEveryWeek)
     EXPECT_EQ(headerCell(21, 2), header(QDate(2026, 3, 10)));
     EXPECT_EQ(cell(22, 2), (Lines{{"<<22:00 Conference B"}}));
     EXPECT_EQ(cell(26, 7), (Lines{{"Pay rent"}}));
+    // The bar follows the weeks made.
+    ASSERT_EQ(host->progress.size(), 104);
+    EXPECT_TRUE(std::is_sorted(host->progress.begin(), host->progress.end()));
+    EXPECT_GE(host->progress.last(), 95);
+
+    // Cancel while the weeks are made: the grid ends with the weeks made so far.
+    ASSERT_EQ(grid(QStringLiteral("ACalendar.dot"), QDate(2026, 1, 1), QDate(2026, 12, 31), 10), QDate(2025, 12, 29));
+    app::state().run.StopRequested = false;
+    EXPECT_EQ(table1().Rows().Count(), 2 * 6);
+    EXPECT_EQ(headerCell(11, 7), header(QDate(2026, 2, 8)));
 }
 
 TEST_F(WeekGridTest, ARunThroughTheBundledTemplateFillsTheWeeksAndTheRange)
