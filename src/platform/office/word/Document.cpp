@@ -118,6 +118,14 @@ std::shared_ptr<DocState> AppState::adopt(Reference<css::lang::XComponent> comp,
 QList<Reference<css::table::XCell>> RangeRef::cells() const
 {
     QList<Reference<css::table::XCell>> out;
+    if (r1 == r2 && c1 == c2 && c1 >= 0) {
+        // One cell, by its name: counting the row's cells first would cost three more calls on
+        // every read of its formatting. A cell beyond the row has no name.
+        Reference<css::table::XCell> c = table->getCellByName(toOU(colName(c1) + QString::number(r1 + 1)));
+        if (c.is())
+            out.append(c);
+        return out;
+    }
     for (int r = r1; r <= r2; ++r) {
         const int n = doc->rowCellCount(table, r);
         const int last = c2 < 0 ? n - 1 : std::min(c2, n - 1);
