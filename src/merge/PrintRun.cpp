@@ -265,7 +265,8 @@ void PrintSelectedItems(PrintRunHost& host, int& mode)
 
     int sortColumn = defaultSortColumn(shared.items.ListClass);
     if (auto& prepare = printDispatch().weekGrid.PrepareCalendarList) {
-        if (!prepare(host, r.templateName, host.dateFiltered(), sortColumn))
+        // DateFiltered outlives the find; a list refilled from a selection since is no date range.
+        if (!prepare(host, r.templateName, host.dateFiltered() && shared.items.DateRangeMode, sortColumn))
             return;
         // A week grid sorts the list: the selection moved with its rows.
         for (int i = 1; i <= rowCount; ++i)

@@ -124,4 +124,17 @@ TEST_F(WeekGridRoad, AMonthOfTheSampleCalendarFoundByDateIsPrintedAsWeeks)
         const app::ListRow* row = window.List1->row(r);
         EXPECT_EQ(row->isSelected(), chosen.contains(row->key())) << row->text(5).toStdString();
     }
+
+    // A list taken from the PIM window after the find is no date range: refused again.
+    QList<outlook::ItemPtr> christmas;
+    for (const auto& i : calendar->items())
+        if (automation::Variant(i).get(QStringLiteral("Subject")).toString() == QLatin1String("Christmas Day"))
+            christmas << i;
+    outlook::drive::selectItems(explorer, christmas);
+    window.Command1_Click();
+    ASSERT_EQ(app::state().items.count(), 1);
+    chooseTemplate(window, QStringLiteral("ACalendar.dot"));
+    window.Ok_Click();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.lastPrompt(), app::LangText(QStringLiteral("S68")));
 }
