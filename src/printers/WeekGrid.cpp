@@ -80,12 +80,8 @@ QString padTo(const QString& s, int n) { return s.left(n).leftJustified(n, QLati
 
 // What the grid needs of an item, read by its class.
 struct GridItem {
-    QDateTime start, end;
-    int extraDays = 0;
-    bool dateOnly = false;
-    bool journal = false;
-    long colour = 0;
-    QString subject, location, body, duration;
+    GridItemFacts facts;
+    QString location, body;
 };
 
 GridItem readItem(int listIndex)
@@ -93,7 +89,8 @@ GridItem readItem(int listIndex)
     const app::OutlookSession& session = app::state().session;
     const Variant raw = app::state().items.item(listIndex);
     const int cls = numberOf(raw, "Class").valueOr(0);
-    GridItem g;
+    GridItem out;
+    GridItemFacts& g = out.facts;
     Variant item = raw;
     const auto date = [&](const char* member) { return dateOf(item, member).valueOr(QDateTime()); };
     const auto calendarDays = [](const QDateTime& a, const QDateTime& b) { return int(a.date().daysTo(b.date())); };
@@ -133,9 +130,9 @@ GridItem readItem(int listIndex)
     }
     }
     g.subject = textOf(item, "Subject").valueOr(QString());
-    g.location = textOf(item, "Location").valueOr(QString());
-    g.body = textOf(item, "Body").valueOr(QString());
-    return g;
+    out.location = textOf(item, "Location").valueOr(QString());
+    out.body = textOf(item, "Body").valueOr(QString());
+    return out;
 }
 
 } // namespace
@@ -265,10 +262,11 @@ QDate BuildWeekGrid(const QString& templateName)
 void PlaceItemInWeekGrid(QDate& gridStart, int& listIndex)
 {
     const GridItem g = readItem(listIndex);
-    if (!g.start.isValid() || !gridStart.isValid())
+    const GridItemFacts& f = g.facts;
+    if (!f.start.isValid() || !gridStart.isValid())
         return;
     const CalendarGridOptions& o = calendarGridOptions();
-    ItemTexts t = GridItemTexts({g.start, g.end, g.extraDays, g.dateOnly, g.journal, g.colour, g.subject, g.duration}, o);
+    ItemTexts t = GridItemTexts(f, o);
     if (o.CalLocation && !g.location.isEmpty())
         t.first += QStringLiteral(" (") + g.location + QLatin1Char(')');
     if (o.CalBody && !g.body.isEmpty()) {
@@ -279,15 +277,15 @@ void PlaceItemInWeekGrid(QDate& gridStart, int& listIndex)
         body.replace(QChar(10), QChar(11));
         t.first += QChar(11) + body;
     }
-    const QDate first = g.start.date();
+    const QDate first = f.start.date();
     const long rows = resume([] { return gridTable().Rows().Count(); }).valueOr(0);
     placeLine(gridStart, rows, first, t.first, t.colour);
     // Only the days the grid shows: an item may span years.
     const qint64 lastShown = rows / 2 * 7 - 1;
     const int from = int(std::max<qint64>(1, -gridStart.daysTo(first)));
-    const int to = int(std::min<qint64>(g.extraDays, lastShown - gridStart.daysTo(first)));
+    const int to = int(std::min<qint64>(f.extraDays, lastShown - gridStart.daysTo(first)));
     for (int j = from; j <= to; ++j)
-        placeLine(gridStart, rows, first.addDays(j), j == g.extraDays ? t.last : t.middle, t.colour);
+        placeLine(gridStart, rows, first.addDays(j), j == f.extraDays ? t.last : t.middle, t.colour);
 }
 
 void RegisterWeekGrid()
