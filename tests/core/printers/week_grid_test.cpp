@@ -88,12 +88,14 @@ protected:
         store.task("rent", "BEGIN:VTODO\nUID:rent\nDTSTAMP:20260101T000000Z\nDUE;VALUE=DATE:20260329\nSUMMARY:Pay rent\nEND:VTODO\n");
         store.journal("call", "BEGIN:VJOURNAL\nUID:call\nDTSTAMP:20260101T000000Z\nDTSTART:20260318T100000\nX-QM-DURATION:30\n"
                               "SUMMARY:Calls\\\\Anna Berg about the offer\nEND:VJOURNAL\n");
+        store.note("park", "BEGIN:VJOURNAL\nUID:park\nDTSTAMP:20260101T000000Z\nX-QM-KIND:NOTE\nCREATED:20260325T162000\n"
+                           "SUMMARY:Parking\nEND:VJOURNAL\n");
         store.mail(QStringLiteral("fig"), "From: Ana <ana@depot.example>\nTo: me@depot.example\nSubject: Quarterly figures for the board\n"
                                           "X-QM-Received-Time: 2026-03-20T14:05:00\nContent-Type: text/plain\n\nText\n");
         store.open(false);
         const Variant session = app::state().session.OutlookApp.get(QStringLiteral("Session"));
         QList<Variant> items;
-        for (int folder : {9, 13, 11, 6})
+        for (int folder : {9, 13, 11, 12, 6})
             items += session.call(QStringLiteral("GetDefaultFolder"), {folder}).get(QStringLiteral("Items")).toObject()->enumerate();
         std::sort(items.begin(), items.end(), [](const Variant& a, const Variant& b) {
             return a.get(QStringLiteral("Subject")).toString() < b.get(QStringLiteral("Subject")).toString();
@@ -167,6 +169,12 @@ protected:
     std::unique_ptr<RangeHost> host;
 };
 
+printers::GridItemFacts fact(const QDateTime& start, const QDateTime& end, int extraDays, bool dateOnly, bool journal,
+                             long colour, const QString& subject, const QString& duration = {})
+{
+    return {start, end, extraDays, dateOnly, journal, colour, subject, duration};
+}
+
 TEST(WeekGridTexts, EachKindByTheRulesOfItsLines)
 {
     const QDate day(2026, 3, 10);
@@ -181,34 +189,34 @@ TEST(WeekGridTexts, EachKindByTheRulesOfItsLines)
         long colour;
     };
     const Case cases[] = {
-        {"timed, one day", "ACalendar.dot", {at(0, 9, 0), at(0, 10, 30), 0, false, false, 0, "Team"}, "09:00 10:30 Team", {}, {}, 0},
-        {"timed, 12-hour", "ACalendar AMPM.dot", {at(0, 9, 0), at(0, 10, 30), 0, false, false, 0, "Team"}, "9AM 10:30AM Team", {}, {}, 0},
-        {"timed, 11 characters", "ACalendar.dot", {at(0, 9, 0), at(0, 10, 0), 0, false, false, 0, "Budget talk"},
+        {"timed, one day", "ACalendar.dot", fact(at(0, 9, 0), at(0, 10, 30), 0, false, false, 0, "Team"), "09:00 10:30 Team", {}, {}, 0},
+        {"timed, 12-hour", "ACalendar AMPM.dot", fact(at(0, 9, 0), at(0, 10, 30), 0, false, false, 0, "Team"), "9AM 10:30AM Team", {}, {}, 0},
+        {"timed, 11 characters", "ACalendar.dot", fact(at(0, 9, 0), at(0, 10, 0), 0, false, false, 0, "Budget talk"),
          "09:00 10:00 Budget t..", {}, {}, 0},
-        {"timed, 11 characters, full", "ACalendar full.dot", {at(0, 9, 0), at(0, 10, 0), 0, false, false, 0, "Budget talk"},
+        {"timed, 11 characters, full", "ACalendar full.dot", fact(at(0, 9, 0), at(0, 10, 0), 0, false, false, 0, "Budget talk"),
          "09:00 10:00 Budget talk", {}, {}, 0},
-        {"mail at 14:05", "ACalendar.dot", {at(0, 14, 5), at(0, 14, 5), 0, false, false, 0, sub20}, "14:05 Order for the..", {}, {}, 0},
-        {"mail, 15 characters", "ACalendar.dot", {at(0, 14, 5), at(0, 14, 5), 0, false, false, 0, "Order of spring"},
+        {"mail at 14:05", "ACalendar.dot", fact(at(0, 14, 5), at(0, 14, 5), 0, false, false, 0, sub20), "14:05 Order for the..", {}, {}, 0},
+        {"mail, 15 characters", "ACalendar.dot", fact(at(0, 14, 5), at(0, 14, 5), 0, false, false, 0, "Order of spring"),
          "14:05 Order of spring", {}, {}, 0},
-        {"night into the next day", "ACalendar.dot", {at(0, 22, 0), at(1, 1, 0), 1, false, false, 0, "Night"},
+        {"night into the next day", "ACalendar.dot", fact(at(0, 22, 0), at(1, 1, 0), 1, false, false, 0, "Night"),
          "<<22:00 Night" + QString(7, ' '), "<Night" + QString(13, ' ') + ">", "01:00 Night>>", MultiDayColour},
-        {"three days, long subject", "ACalendar.dot", {at(0, 22, 0), at(2, 9, 30), 2, false, false, 0, sub30},
+        {"three days, long subject", "ACalendar.dot", fact(at(0, 22, 0), at(2, 9, 30), 2, false, false, 0, sub30),
          "<<22:00 Planning the", "<Planning the move >", "09:30 Planning the>>", MultiDayColour},
-        {"three days, full", "ACalendar full.dot", {at(0, 22, 0), at(2, 9, 30), 2, false, false, 0, sub30},
+        {"three days, full", "ACalendar full.dot", fact(at(0, 22, 0), at(2, 9, 30), 2, false, false, 0, sub30),
          "<<22:00 " + sub30, "<" + sub30 + ">", "09:30 " + sub30 + ">>", MultiDayColour},
-        {"two days, start only", "ACalendarX.dot", {at(0, 22, 0), at(1, 1, 0), 1, false, false, 0, "Night"}, "22:00 Night", {}, {}, 0},
-        {"ends before it starts", "ACalendar.dot", {at(1, 9, 0), at(0, 8, 0), -1, false, false, 0, "Odd"}, "09:00 08:00 Odd", {}, {}, 0},
-        {"all-day, one day", "ACalendar.dot", {at(0, 0, 0), at(0, 0, 0), 0, true, false, AllDayColour, sub20}, sub20, {}, {}, AllDayColour},
-        {"all-day, 21 characters", "ACalendar.dot", {at(0, 0, 0), at(0, 0, 0), 0, true, false, AllDayColour, sub20 + "s"},
+        {"two days, start only", "ACalendarX.dot", fact(at(0, 22, 0), at(1, 1, 0), 1, false, false, 0, "Night"), "22:00 Night", {}, {}, 0},
+        {"ends before it starts", "ACalendar.dot", fact(at(1, 9, 0), at(0, 8, 0), -1, false, false, 0, "Odd"), "09:00 08:00 Odd", {}, {}, 0},
+        {"all-day, one day", "ACalendar.dot", fact(at(0, 0, 0), at(0, 0, 0), 0, true, false, AllDayColour, sub20), sub20, {}, {}, AllDayColour},
+        {"all-day, 21 characters", "ACalendar.dot", fact(at(0, 0, 0), at(0, 0, 0), 0, true, false, AllDayColour, sub20 + "s"),
          "Order for the spri..", {}, {}, AllDayColour},
-        {"all-day, three days", "ACalendar X.dot", {at(0, 0, 0), at(2, 0, 0), 2, true, false, AllDayColour, sub30},
+        {"all-day, three days", "ACalendar X.dot", fact(at(0, 0, 0), at(2, 0, 0), 2, true, false, AllDayColour, sub30),
          "<<Planning the move ", "<Planning the move >", "Planning the move >>", AllDayColour},
-        {"all-day, three days, full", "ACalendar full.dot", {at(0, 0, 0), at(2, 0, 0), 2, true, false, AllDayColour, sub30},
+        {"all-day, three days, full", "ACalendar full.dot", fact(at(0, 0, 0), at(2, 0, 0), 2, true, false, AllDayColour, sub30),
          "<<" + sub30, "<" + sub30 + ">", sub30 + ">>", AllDayColour},
-        {"task", "ACalendar.dot", {at(0, 0, 0), at(0, 0, 0), 0, true, false, 0, "Pay rent"}, "Pay rent", {}, {}, 0},
-        {"journal entry", "ACalendarX.dot", {at(0, 10, 0), at(0, 10, 30), 0, false, true, 0, "Calls\\Anna Berg about the offer", "30"},
+        {"task", "ACalendar.dot", fact(at(0, 0, 0), at(0, 0, 0), 0, true, false, 0, "Pay rent"), "Pay rent", {}, {}, 0},
+        {"journal entry", "ACalendarX.dot", fact(at(0, 10, 0), at(0, 10, 30), 0, false, true, 0, "Calls\\Anna Berg about the offer", "30"),
          "10:00 ut the offer 30", {}, {}, 0},
-        {"journal entry over two days", "ACalendar.dot", {at(0, 23, 0), at(1, 0, 30), 1, false, true, 0, "Call to Lima", "90"},
+        {"journal entry over two days", "ACalendar.dot", fact(at(0, 23, 0), at(1, 0, 30), 1, false, true, 0, "Call to Lima", "90"),
          "<<23:00 Call to Lima", "<Call to Lima>", "Call to Lima00:30 >>", MultiDayColour},
     };
     for (const Case& c : cases) {
@@ -256,6 +264,7 @@ TEST_F(WeekGridTest, FourWeeksFromMondayWithColours)
     // The journal entry: its time, the last 12 characters from the backslash on, its duration.
     EXPECT_EQ(cell(6, 3), (Lines{{"10:00 ut the offer 30", 0}}));
     EXPECT_EQ(cell(6, 5), (Lines{{"14:05 Quarterly fig..", 0}}));
+    EXPECT_EQ(cell(8, 3), (Lines{{"16:20 Parking", 0}}));
     // The task on the range's last day: its subject alone, no colour.
     EXPECT_EQ(cell(8, 7), (Lines{{"Pay rent", 0}}));
     EXPECT_EQ(cell(8, 6), Lines());
