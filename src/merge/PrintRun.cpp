@@ -258,6 +258,7 @@ void PrintSelectedItems(PrintRunHost& host, int& mode)
         return;
     }
 
+    const spooler::DefaultPrinterScope printerOnce;
     RunLocals r;
     r.host = &host;
     r.mode = mode;

@@ -134,13 +134,40 @@ QList<Printer> printers()
     return list;
 }
 
-QString defaultPrinter()
+namespace {
+struct HeldDefault {
+    int depth = 0;
+    QString name;
+};
+HeldDefault& heldDefault()
+{
+    static HeldDefault h;
+    return h;
+}
+QString lookUpDefault()
 {
     for (const Printer& p : printers())
         if (p.isDefault)
             return p.name;
     return {};
 }
+} // namespace
+
+QString defaultPrinter()
+{
+    const HeldDefault& h = heldDefault();
+    return h.depth > 0 ? h.name : lookUpDefault();
+}
+
+DefaultPrinterScope::DefaultPrinterScope()
+{
+    HeldDefault& h = heldDefault();
+    if (h.depth == 0)
+        h.name = lookUpDefault();
+    ++h.depth;
+}
+
+DefaultPrinterScope::~DefaultPrinterScope() { --heldDefault().depth; }
 
 void setDefaultPrinter(const QString& name)
 {
@@ -158,6 +185,8 @@ void setDefaultPrinter(const QString& name)
               QStringLiteral("The default printer could not be saved: %1")
                   .arg(QString::fromUtf8(cupsLastErrorString())),
               source);
+    if (heldDefault().depth > 0)
+        heldDefault().name = name;
 }
 
 QStringList printerPortsKeys()

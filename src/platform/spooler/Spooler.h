@@ -23,6 +23,15 @@ struct Printer {
 QList<Printer> printers();
 // The default destination's name; "" when there is none.
 QString defaultPrinter();
+// While one lives, defaultPrinter() answers what it read when the first one began: a print run
+// asks for the default once, not for every document it prints.
+class DefaultPrinterScope {
+public:
+    DefaultPrinterScope();
+    ~DefaultPrinterScope();
+    DefaultPrinterScope(const DefaultPrinterScope&) = delete;
+    DefaultPrinterScope& operator=(const DefaultPrinterScope&) = delete;
+};
 // Makes a listed destination the user's default (~/.cups/lpoptions, as lpoptions -d does).
 // Raises for a name that is not listed or when the options file cannot be written.
 void setDefaultPrinter(const QString& name);

@@ -35,6 +35,9 @@ struct AppState {
     word::Template normalTemplate;
     word::Options options;
     bool quit = false;
+    // Search descriptors hold only what is searched for, not a document: made once per
+    // application, they serve every document of a run.
+    QHash<QString, Reference<css::util::XReplaceDescriptor>> descriptors;
 
     void check() const;
     std::shared_ptr<DocState> activeDoc();
@@ -99,7 +102,7 @@ struct DocState : std::enable_shared_from_this<DocState> {
     QList<QPair<long, Reference<XText>>> storyCache;
     long parCountAt = -1; // paragraph count cache
     long parCount = 0;
-    QHash<QString, Reference<css::util::XReplaceDescriptor>> descriptors;
+    QHash<QString, Reference<css::util::XReplaceDescriptor>> descriptors; // when there is no application
     Reference<css::util::XReplaceable> replaceable;
     QHash<QString, bool> cellInBody; // table name -> the table stands in the main text
 
@@ -160,6 +163,11 @@ struct DocState : std::enable_shared_from_this<DocState> {
     QList<QPair<long, Reference<XText>>> stories();
 
     long paragraphCount();
+
+    // Whether the document has tables; only pastes and inserted files add them.
+    bool hasTables();
+    long tablesAt = -1;
+    bool tables = false;
 
     // True when the document has no text outside the main text (no headers or footers, frames,
     // shapes, notes or comments): a search of the whole document then is a search of the main

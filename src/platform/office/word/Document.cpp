@@ -173,18 +173,20 @@ void DocState::check() const
 Reference<css::util::XReplaceDescriptor> DocState::descriptor(const QString& expr, bool regex, bool caseSensitive)
 {
     const QString key = QString::number(int(regex) * 2 + int(caseSensitive)) + expr;
-    auto it = descriptors.constFind(key);
-    if (it != descriptors.cend())
-        return *it;
     if (!replaceable.is())
         replaceable.set(doc, UNO_QUERY_THROW);
+    const std::shared_ptr<AppState> a = app.lock();
+    auto& cache = a ? a->descriptors : descriptors;
+    auto it = cache.constFind(key);
+    if (it != cache.cend())
+        return *it;
     // A replace descriptor serves both searching and replacing.
     Reference<css::util::XReplaceDescriptor> d = replaceable->createReplaceDescriptor();
     d->setSearchString(toOU(expr));
     Reference<css::beans::XPropertySet> ps(d, UNO_QUERY_THROW);
     ps->setPropertyValue(OU("SearchRegularExpression"), Any(regex));
     ps->setPropertyValue(OU("SearchCaseSensitive"), Any(caseSensitive));
-    descriptors.insert(key, d);
+    cache.insert(key, d);
     return d;
 }
 
@@ -326,11 +328,7 @@ QString DocState::wordText(const Reference<XTextRange>& r)
     const QString s = toQ(r->getString());
     Reference<XText> whole(r, UNO_QUERY);
     // A story's own string leaves its tables out, so a story with tables is always walked.
-    const bool hasTables = whole.is() && [&] {
-        Reference<text::XTextTablesSupplier> ts(doc, UNO_QUERY);
-        return ts.is() && ts->getTextTables()->hasElements();
-    }();
-    if (!s.contains(QChar(10)) && !hasTables)
+    if (!s.contains(QChar(10)) && !(whole.is() && this->hasTables()))
         return s;
     if (whole.is()) {
         // A whole story: its paragraphs and tables in order, a table as its cells and row ends.
@@ -646,13 +644,22 @@ QList<QPair<long, Reference<XText>>> DocState::stories()
 bool DocState::mayContain(const Reference<XText>& story, const QString& core, bool caseSensitive)
 {
     // A story's own string leaves its tables out, so with tables nothing can be ruled out here.
-    Reference<text::XTextTablesSupplier> ts(doc, UNO_QUERY);
-    if (ts.is() && ts->getTextTables()->hasElements())
+    if (hasTables())
         return true;
     auto it = storyTexts.find(story.get());
     if (it == storyTexts.end() || it->first != edits)
         it = storyTexts.insert(story.get(), {edits, toQ(story->getString())});
     return it->second.contains(core, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+}
+
+bool DocState::hasTables()
+{
+    if (tablesAt == structure)
+        return tables;
+    Reference<text::XTextTablesSupplier> ts(doc, UNO_QUERY);
+    tables = ts.is() && ts->getTextTables()->hasElements();
+    tablesAt = structure;
+    return tables;
 }
 
 bool DocState::mainTextOnly()
