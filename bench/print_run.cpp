@@ -1,6 +1,7 @@
 // The print run per item: 100 mails on a one-page Memo template of 30 placeholders printed to the
-// default (CUPS-PDF) queue, 500 mails on a Table template in one shared document, and 500 mails on
-// a spreadsheet template (a block of two rows, one copy per mail) in one sheet. Compare the
+// default (CUPS-PDF) queue, 500 mails on a Table template in one shared document, 500 mails on
+// a spreadsheet template (a block of two rows, one copy per mail) in one sheet, 100 mails on a
+// label sheet of 24 labels (five sheets) and 100 report blocks in one document. Compare the
 // per-item time with bench_office_merge's figure for the office's own mail merge of such a page.
 
 #include "app/SharedState.h"
@@ -113,6 +114,16 @@ struct Setup {
         office::excel::RegisterExcelProgId();
         merge::RegisterExcelEngine();
         storeSheet(QStringLiteral("MList.xltx"));
+        // A label sheet of 3 x 8 cells, the marked label block in the first cell.
+        QByteArray label = "\\pard Labels\\par\n";
+        for (int r = 0; r < 8; ++r) {
+            label += "\\trowd\\cellx3000\\cellx6000\\cellx9000";
+            for (int c = 0; c < 3; ++c)
+                label += r == 0 && c == 0 ? "\\pard\\intbl <%#Field1\\line #Field2\\line #Field3%>\\cell " : "\\pard\\intbl\\cell ";
+            label += "\\row\n";
+        }
+        store(QStringLiteral("MLabel.dotx"), label + "\\pard\\par\n");
+        store(QStringLiteral("MReport.dotx"), "\\pard Report\\par\n\\pard <%Item #Field1 #Field2 #Field3%>\\par\n");
         merge::itemPrinters().PrintMail = [](int&, int& listIndex, int& docMode, QString) {
             const bool area = docMode > 2;
             for (int i = 1; i <= kFields; ++i)
@@ -224,12 +235,16 @@ void run(benchmark::State& state, const QString& templ, int items, int expectedJ
 
 void BM_MemoPrintRun100(benchmark::State& state) { run(state, QStringLiteral("MMemo.dotx"), 100, 100); }
 void BM_TablePrintRun500(benchmark::State& state) { run(state, QStringLiteral("MTable.dotx"), 500, 1); }
+void BM_LabelPrintRun100(benchmark::State& state) { run(state, QStringLiteral("MLabel.dotx"), 100, 5); }
+void BM_ReportPrintRun100(benchmark::State& state) { run(state, QStringLiteral("MReport.dotx"), 100, 1); }
 
 void BM_SheetPrintRun500(benchmark::State& state) { run(state, QStringLiteral("MList.xltx"), 500, 1); }
 
 BENCHMARK(BM_MemoPrintRun100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TablePrintRun500)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SheetPrintRun500)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LabelPrintRun100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ReportPrintRun100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

@@ -67,10 +67,12 @@ void ReplaceText(const QString& cAlt, QString cNeu, bool bWildcards, bool lTest,
                      if (doc.isNothing())
                          throw automation::AutomationError(91, QStringLiteral("Object variable not set"));
                      word::Selection sel = doc.Selection();
-                     if (layout.TableMode)
-                         doc.Tables()(layout.TableNo).Rows()(layout.ItemStart).Select();
-                     else
-                         sel.setStart(layout.ItemStart);
+                     if (layout.TableMode) {
+                         PrepareFind(sel.Find(), cAlt, cNeu, bWildcards, word::wdFindStop);
+                         doc.ReplaceAllFromRow(layout.TableNo, layout.ItemStart);
+                         return;
+                     }
+                     sel.setStart(layout.ItemStart);
                      sel.setEnd(sel.Start());
                      word::Find& f = sel.Find();
                      PrepareFind(f, cAlt, cNeu, bWildcards, word::wdFindStop);

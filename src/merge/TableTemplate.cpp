@@ -127,10 +127,8 @@ void TrimCellEndings()
 {
     resume([&] {
         const int r = docLayout().TableFormat.lastRow();
-        // A cell's text ends in its own tail, so a cell ending that is not in the row's text is in
-        // none of its cells: then no cell is visited.
-        const QString rowText = currentTable().Rows()(r).Range().Text();
-        if (!rowText.contains(QStringLiteral("\r\r\x07")) && !rowText.contains(QStringLiteral("\x0b\r\x07")))
+        // A row whose cells cannot end in a break has nothing to trim: no cell is visited.
+        if (!printRun().WordDoc.RowCellsMayEndInBreaks(docLayout().TableNo, r))
             return;
         word::Cells cells = currentTable().Rows()(r).Cells();
         const long n = cells.Count();

@@ -226,6 +226,13 @@ std::shared_ptr<Instance> Instance::start(const InstanceOptions& options)
                            "--accept=pipe,name=" + inst->pipe_.toLocal8Bit() + ";urp;StarOffice.ComponentContext"};
     if (inst->headless_)
         args.insert(2, "--headless");
+    // The office's own services and the program's component; the private profile has no
+    // extensions whose services would be left out.
+    if (QFileInfo::exists(QStringLiteral(QM_INOFFICE_COMPONENT))) {
+        const QByteArray program = QUrl::fromLocalFile(QStringLiteral(QM_UNO_PROGRAM_DIR)).toString(QUrl::FullyEncoded).toLocal8Bit();
+        args.append("-env:UNO_SERVICES=" + program + "/services.rdb <" + program + "/services>* "
+                    + QUrl::fromLocalFile(QStringLiteral(QM_INOFFICE_COMPONENT)).toString(QUrl::FullyEncoded).toLocal8Bit());
+    }
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -305,6 +312,7 @@ void Instance::close()
 
 void Instance::disposeBridge()
 {
+    inOffice_.clear();
     if (!bridge_.is())
         return;
     Reference<css::lang::XComponent> c(bridge_, UNO_QUERY);
@@ -424,6 +432,19 @@ Reference<css::lang::XComponent> Instance::newDocument(const char* factoryUrl, b
             raise(err::CannotOpen, QStringLiteral("Cannot create a new document"), QStringLiteral("office"));
         return doc;
     });
+}
+
+Reference<css::uno::XInterface> Instance::inOffice() const
+{
+    if (!inOfficeAsked_) {
+        inOfficeAsked_ = true;
+        try {
+            inOffice_ = create(QStringLiteral("org.quillmar.InOffice"));
+        } catch (const automation::AutomationError&) {
+            inOffice_.clear();
+        }
+    }
+    return inOffice_;
 }
 
 bool Instance::alive() const

@@ -59,6 +59,10 @@ public:
     // A new empty text document.
     Reference<css::lang::XComponent> newDocument(const char* factoryUrl, bool hidden) const;
 
+    // The program's own component in the office process (inoffice/): loops that would cost a
+    // round trip per step run there in one call. Empty when the office did not load it.
+    Reference<css::uno::XInterface> inOffice() const;
+
     bool alive() const;
     // Raises 462 when the process has ended.
     void checkAlive() const;
@@ -108,6 +112,8 @@ private:
 
     Reference<css::bridge::XBridge> bridge_;
     Reference<css::uno::XComponentContext> context_;
+    mutable Reference<css::uno::XInterface> inOffice_;
+    mutable bool inOfficeAsked_ = false;
     mutable std::atomic<qint64> deadline_{0}; // ms since the epoch; 0 = no call being watched
     std::atomic<bool> stopWatch_{false};
     std::thread watchdog_;

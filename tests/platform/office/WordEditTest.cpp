@@ -3,7 +3,9 @@
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/text/XTextTablesSupplier.hpp>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -84,6 +86,66 @@ TEST(WordTables, ADocumentThatBeginsWithATableReadsItsCells)
     Reference<css::text::XText>(t->getCellByName(OU("A2")), UNO_QUERY_THROW)->setString(OU("#Subject"));
     // No paragraph text at all beside the table: its cells are still the story's text.
     EXPECT_TRUE(d.Content().Text().contains(QStringLiteral("#Subject"))) << d.Content().Text().toStdString();
+    d.Close(false);
+}
+
+// The row replace-all runs inside the office in one call; it must leave the text and the
+// selection as the three calls it stands for do.
+TEST(WordTables, RowReplaceAllInTheOfficeDoesWhatSelectCollapseAndFindDo)
+{
+    auto app = sharedWord();
+    ASSERT_TRUE(app->instance()->inOffice().is()) << "the program's component is not loaded";
+    struct Case {
+        const char* find;
+        bool wildcards;
+        const char* with;
+    };
+    for (const Case& c : {Case{"#<Name>", true, "Ann"}, Case{"#Name", false, "B\\o"}, Case{"#<Name>", true, "two^lparts"},
+                          Case{"#<Gone>", true, "x"}}) {
+        QString text[2];
+        long start[2], end[2];
+        for (int way = 0; way < 2; ++way) {
+            Document d = tableDocument();
+            auto doc = unoDoc(d);
+            Reference<css::text::XTextTable> t(Reference<css::container::XIndexAccess>(
+                Reference<css::text::XTextTablesSupplier>(doc, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW)->getByIndex(0), UNO_QUERY_THROW);
+            Reference<css::text::XText>(t->getCellByName(OU("B3")), UNO_QUERY_THROW)->setString(OU("#Name and #Names"));
+            doc->getText()->insertString(doc->getText()->getEnd(), OU(" #Name"), false);
+            Selection sel = d.Selection();
+            Find& f = sel.Find();
+            f.Text = QString::fromUtf8(c.find);
+            f.Replacement.Text = QString::fromUtf8(c.with);
+            f.MatchWildcards = c.wildcards;
+            f.Wrap = wdFindStop;
+            if (way == 0) {
+                d.Tables()(1).Rows()(3).Select();
+                sel.setEnd(sel.Start());
+                FindArgs a;
+                a.Replace = wdReplaceAll;
+                f.Execute(a);
+            } else {
+                d.ReplaceAllFromRow(1, 3);
+            }
+            text[way] = d.Content().Text();
+            start[way] = sel.Start();
+            end[way] = sel.End();
+            d.Close(false);
+        }
+        EXPECT_EQ(text[1], text[0]) << c.find << " -> " << c.with;
+        EXPECT_EQ(start[1], start[0]) << c.find;
+        EXPECT_EQ(end[1], end[0]) << c.find;
+    }
+    // Rows before the given one keep their tokens; a row that is not there fails.
+    Document d = tableDocument();
+    Selection sel = d.Selection();
+    sel.Find().Text = QStringLiteral("#<Name>");
+    sel.Find().Replacement.Text = QStringLiteral("Ann");
+    sel.Find().MatchWildcards = true;
+    sel.Find().Wrap = wdFindStop;
+    EXPECT_FALSE(d.ReplaceAllFromRow(1, 3));
+    EXPECT_TRUE(d.Content().Text().contains(QStringLiteral("#Name")));
+    EXPECT_THROW(d.ReplaceAllFromRow(1, 9), qm::automation::AutomationError);
+    EXPECT_THROW(d.ReplaceAllFromRow(2, 1), qm::automation::AutomationError);
     d.Close(false);
 }
 
@@ -184,6 +246,9 @@ TEST(WordTables, TrimmingTheCharacterBeforeACellEnd)
     sel.MoveLeft(wdCharacter, 1, wdExtend);
     sel.MoveRight(wdCharacter, 1);
     sel.TypeText(QString(QChar(11)));
+    // Whether a row can need trimming is told in one call, for each ending alone too.
+    EXPECT_FALSE(d.RowCellsMayEndInBreaks(1, 1));
+    EXPECT_TRUE(d.RowCellsMayEndInBreaks(1, 2));
     struct {
         long col;
         QString before, after;
@@ -200,6 +265,7 @@ TEST(WordTables, TrimmingTheCharacterBeforeACellEnd)
         sel.Delete(wdCharacter, 1);
         t.Rows()(2).Cells()(c.col).Select();
         EXPECT_EQ(sel.Text(), c.after);
+        EXPECT_EQ(d.RowCellsMayEndInBreaks(1, 2), c.col == 1) << c.col; // B2's break is still there
     }
     d.Close(false);
 }

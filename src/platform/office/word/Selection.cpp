@@ -21,6 +21,8 @@
 #include <com/sun/star/style/LineSpacingMode.hpp>
 #include <com/sun/star/style/ParagraphAdjust.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/task/XJob.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/TextContentAnchorType.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
@@ -230,6 +232,84 @@ bool FindScope::execute(Find& f, const FindArgs& a)
             d->selectRange(hit);
         }
         return true;
+    });
+}
+
+bool Document::ReplaceAllFromRow(long tableNo, long row)
+{
+    need(d_);
+    Find& f = d_->selFind;
+    const auto stepByStep = [&] {
+        Tables()(tableNo).Rows()(row).Select();
+        word::Selection sel = Selection();
+        sel.setEnd(sel.Start());
+        FindArgs a;
+        a.Replace = wdReplaceAll;
+        return f.Execute(a);
+    };
+    if (f.Text.isEmpty() || f.Wrap == wdFindContinue || !f.Forward)
+        return stepByStep();
+    const SearchSpec spec = makeSpec(f.Text, f.MatchWildcards, f.MatchCase, f.MatchWholeWord);
+    const QList<ReplacementPart> parts = parseReplacement(f.Replacement.Text, f.MatchWildcards, QString());
+    const bool plain = parts.size() <= 1 && (parts.isEmpty() || parts[0].kind == ReplacementPart::Text) &&
+                       !(f.MatchWildcards && f.Replacement.Text.contains(QLatin1String("^&")));
+    Reference<css::task::XJob> job(d_->inst->inOffice(), UNO_QUERY);
+    if (spec.pieces.size() != 1 || !plain || !job.is())
+        return stepByStep();
+    const QString text = parts.isEmpty() ? QString() : parts[0].text;
+    Instance::Watch watch(*d_->inst, 60000);
+    return guarded(QStringLiteral("Find.Execute"), [&] {
+        Sequence<css::beans::NamedValue> args(8);
+        auto* a = args.getArray();
+        a[0] = {OU("Action"), Any(OU("ReplaceFromRow"))};
+        a[1] = {OU("Document"), Any(Reference<css::uno::XInterface>(d_->doc, UNO_QUERY))};
+        a[2] = {OU("Table"), Any(sal_Int32(tableNo - 1))};
+        a[3] = {OU("Row"), Any(sal_Int32(row - 1))};
+        a[4] = {OU("Search"), Any(toOU(spec.pieces[0]))};
+        a[5] = {OU("Regex"), Any(spec.regex)};
+        a[6] = {OU("CaseSensitive"), Any(spec.caseSensitive)};
+        a[7] = {OU("Replace"), Any(toOU(text))};
+        Sequence<Any> out;
+        job->execute(args) >>= out;
+        sal_Int32 n = 0;
+        Reference<text::XTextCursor> cursor;
+        if (out.getLength() != 2 || !(out[0] >>= n) || !(out[1] >>= cursor) || !cursor.is())
+            raise(err::CommandFailed, QStringLiteral("The office's answer is not understood"), QStringLiteral("Find"));
+        d_->cellMode = false;
+        d_->cc = cursor;
+        for (sal_Int32 i = 0; i < n; ++i)
+            d_->textAdded(text);
+        return n > 0;
+    });
+}
+
+bool Document::RowCellsMayEndInBreaks(long tableNo, long row)
+{
+    need(d_);
+    Reference<css::task::XJob> job(d_->inst->inOffice(), UNO_QUERY);
+    if (!job.is()) {
+        // A cell's Word text ends in its own tail, so an ending not in the row's text is in none
+        // of its cells.
+        const QString text = Tables()(tableNo).Rows()(row).Range().Text();
+        return text.contains(QStringLiteral("\r\r\x07")) || text.contains(QStringLiteral("\x0b\r\x07"));
+    }
+    Instance::Watch watch(*d_->inst, 60000);
+    return guarded(QStringLiteral("Row"), [&] {
+        Sequence<css::beans::NamedValue> args(4);
+        auto* a = args.getArray();
+        a[0] = {OU("Action"), Any(OU("RowCellStrings"))};
+        a[1] = {OU("Document"), Any(Reference<css::uno::XInterface>(d_->doc, UNO_QUERY))};
+        a[2] = {OU("Table"), Any(sal_Int32(tableNo - 1))};
+        a[3] = {OU("Row"), Any(sal_Int32(row - 1))};
+        Sequence<rtl::OUString> cells;
+        if (!(job->execute(args) >>= cells))
+            raise(err::CommandFailed, QStringLiteral("The office's answer is not understood"), QStringLiteral("Row"));
+        // Paragraph ends and line breaks both read as a line feed in the office's string; an
+        // empty last paragraph or a closing line break leaves one at the end.
+        for (const auto& c : cells)
+            if (c.endsWith(OU("\n")))
+                return true;
+        return false;
     });
 }
 

@@ -975,6 +975,13 @@ public:
     word::Paragraphs Paragraphs() const;
     word::Selection Selection() const;
     void UndoClear();
+    // Tables(tableNo).Rows(row).Select, Selection.End = Selection.Start, then the selection's Find
+    // executed as a replace-all (as set on it: forward, Wrap stop). One call into the office when
+    // the search is one expression and the replacement plain text; otherwise those calls.
+    bool ReplaceAllFromRow(long tableNo, long row);
+    // False when no cell of the row can end in an empty paragraph or a line break: none of the
+    // cells' own strings ends with a line feed. One call into the office when it can.
+    bool RowCellsMayEndInBreaks(long tableNo, long row);
     // Without an extension the file gets ".docx", as Word's default format.
     void SaveAs(const QString& FileName);
     // The whole document to the default printer.

@@ -1,0 +1,359 @@
+// The program's own component inside the office process: loops that would cost a round trip per
+// step over the pipe run here, where a call costs microseconds. It knows nothing of Word: each
+// action repeats, step for step, what the stand-in does over the pipe, and hands back what the
+// stand-in needs to keep its own bookkeeping (counts, the new selection).
+//
+// One service, "org.quillmar.InOffice", a com.sun.star.task.XJob: execute() takes the action and
+// its arguments as named values.
+
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/task/XJob.hpp>
+#include <com/sun/star/text/TableColumnSeparator.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextRangeCompare.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/text/XTextTablesSupplier.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <com/sun/star/util/XReplaceable.hpp>
+#include <com/sun/star/util/XReplaceDescriptor.hpp>
+#include <com/sun/star/util/XSearchable.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <cppuhelper/implbase2.hxx>
+#include <cppuhelper/implementationentry.hxx>
+#include <cppuhelper/supportsservice.hxx>
+
+#include <algorithm>
+#include <map>
+
+using namespace ::com::sun::star;
+using rtl::OUString;
+using uno::Any;
+using uno::Reference;
+using uno::Sequence;
+using uno::UNO_QUERY;
+using uno::UNO_QUERY_THROW;
+
+namespace {
+
+const char* const kName = "org.quillmar.InOffice";
+
+[[noreturn]] void refuse(const char* what) { throw lang::IllegalArgumentException(OUString::createFromAscii(what), {}, 0); }
+
+OUString colName(int col)
+{
+    if (col < 26)
+        return OUString(sal_Unicode('A' + col));
+    if (col < 52)
+        return OUString(sal_Unicode('a' + col - 26));
+    return colName(col / 52 - 1) + colName(col % 52);
+}
+
+// One text document, with the stand-in's helpers of the same names.
+struct Doc {
+    Reference<text::XTextDocument> doc;
+    Reference<text::XText> body;
+    Reference<frame::XController> ctrl;
+    std::map<OUString, bool> cellInBody;
+
+    explicit Doc(const Reference<uno::XInterface>& model) : doc(model, UNO_QUERY_THROW)
+    {
+        body = doc->getText();
+        ctrl = Reference<frame::XModel>(doc, UNO_QUERY_THROW)->getCurrentController();
+    }
+
+    int rowCellCount(const Reference<text::XTextTable>& t, int row)
+    {
+        Reference<container::XIndexAccess> rows(t->getRows(), UNO_QUERY_THROW);
+        if (row < 0 || row >= rows->getCount())
+            refuse("The requested member of the collection does not exist.");
+        Sequence<text::TableColumnSeparator> seps;
+        Reference<beans::XPropertySet>(rows->getByIndex(row), UNO_QUERY_THROW)->getPropertyValue("TableColumnSeparators") >>= seps;
+        return seps.getLength() + 1;
+    }
+
+    Reference<table::XCell> cellAt(const Reference<text::XTextTable>& t, int row, int col)
+    {
+        Reference<table::XCell> c = t->getCellByName(colName(col) + OUString::number(row + 1));
+        if (!c.is())
+            refuse("The requested member of the collection does not exist.");
+        return c;
+    }
+
+    OUString tableOf(const Reference<text::XTextRange>& r)
+    {
+        Reference<text::XTextTable> t;
+        Reference<beans::XPropertySet>(r, UNO_QUERY_THROW)->getPropertyValue("TextTable") >>= t;
+        return t.is() ? Reference<container::XNamed>(t, UNO_QUERY_THROW)->getName() : OUString();
+    }
+
+    long offsetOf(const Reference<text::XTextRange>& pos, bool atEnd)
+    {
+        Reference<text::XTextRange> p = atEnd ? pos->getEnd() : pos->getStart();
+        try {
+            Reference<text::XTextCursor> c = body->createTextCursor();
+            c->gotoStart(false);
+            c->gotoRange(p, true);
+            return c->getString().getLength();
+        } catch (const uno::Exception&) {
+        }
+        const OUString name = tableOf(p);
+        if (name.isEmpty())
+            return 0;
+        long n = 0;
+        Reference<container::XEnumeration> en = Reference<container::XEnumerationAccess>(body, UNO_QUERY_THROW)->createEnumeration();
+        while (en->hasMoreElements()) {
+            Reference<uno::XInterface> el(en->nextElement(), UNO_QUERY);
+            Reference<text::XTextTable> t(el, UNO_QUERY);
+            if (t.is()) {
+                if (Reference<container::XNamed>(t, UNO_QUERY_THROW)->getName() == name)
+                    return n;
+                for (const auto& cn : t->getCellNames())
+                    n += Reference<text::XText>(t->getCellByName(cn), UNO_QUERY_THROW)->getString().getLength() + 1;
+            } else {
+                Reference<text::XTextRange> para(el, UNO_QUERY);
+                n += (para.is() ? para->getString().getLength() : 0) + 1;
+            }
+        }
+        return n;
+    }
+
+    Reference<text::XTextRange> positionAt(long offset)
+    {
+        Reference<text::XTextCursor> c = body->createTextCursor();
+        c->gotoStart(false);
+        long left = std::max(0L, offset);
+        while (left > 0) {
+            const sal_Int16 step = static_cast<sal_Int16>(std::min(left, 30000L));
+            if (!c->goRight(step, false))
+                break;
+            left -= step;
+        }
+        return Reference<text::XTextRange>(c.get());
+    }
+
+    // The model cursor the selection becomes; the view shows the range.
+    Reference<text::XTextCursor> selectRange(const Reference<text::XTextRange>& r)
+    {
+        Reference<text::XText> t = r->getText();
+        try {
+            Reference<text::XTextRangeCompare>(body, UNO_QUERY_THROW)->compareRegionStarts(body->getStart(), r);
+            t = body;
+        } catch (const uno::Exception&) {
+        }
+        Reference<text::XTextCursor> cc;
+        try {
+            cc = t->createTextCursorByRange(r);
+        } catch (const uno::Exception&) {
+            cc.set(r, UNO_QUERY);
+            if (!cc.is())
+                throw;
+        }
+        Reference<view::XSelectionSupplier>(ctrl, UNO_QUERY_THROW)->select(Any(r));
+        return cc;
+    }
+
+    bool inStory(const Reference<text::XTextRange>& hit, const Reference<text::XText>& story)
+    {
+        Reference<text::XTextRangeCompare> cmp(story, UNO_QUERY_THROW);
+        try {
+            cmp->compareRegionStarts(story->getStart(), hit);
+            return true;
+        } catch (const uno::Exception&) {
+        }
+        if (story != body)
+            return false;
+        Reference<text::XTextTable> t;
+        Reference<beans::XPropertySet>(hit, UNO_QUERY_THROW)->getPropertyValue("TextTable") >>= t;
+        if (!t.is())
+            return false;
+        const OUString name = Reference<container::XNamed>(t, UNO_QUERY_THROW)->getName();
+        auto it = cellInBody.find(name);
+        if (it != cellInBody.end())
+            return it->second;
+        bool in = false;
+        try {
+            Reference<text::XTextRange> anchor = Reference<text::XTextContent>(t, UNO_QUERY_THROW)->getAnchor();
+            cmp->compareRegionStarts(body->getStart(), anchor);
+            in = true;
+        } catch (const uno::Exception&) {
+        }
+        cellInBody.emplace(name, in);
+        return in;
+    }
+};
+
+template <class T>
+T arg(const Sequence<beans::NamedValue>& args, const char* name)
+{
+    for (const auto& a : args)
+        if (a.Name.equalsAscii(name)) {
+            T v{};
+            if (a.Value >>= v)
+                return v;
+            break;
+        }
+    refuse(name);
+}
+
+// Selects a row of a table, collapses the selection to its start and replaces every hit from
+// there to the end of the story with plain text: Rows(n).Select, Selection.End =
+// Selection.Start, then a forward replace-all that stops at the end, with one expression.
+// Returns {count, the selection's model cursor}.
+Any replaceFromRow(const Sequence<beans::NamedValue>& args)
+{
+    Doc d(arg<Reference<uno::XInterface>>(args, "Document"));
+    const sal_Int32 tableIndex = arg<sal_Int32>(args, "Table");
+    const sal_Int32 row = arg<sal_Int32>(args, "Row");
+    const OUString search = arg<OUString>(args, "Search");
+    const bool regex = arg<bool>(args, "Regex");
+    const bool caseSensitive = arg<bool>(args, "CaseSensitive");
+    const OUString replacement = arg<OUString>(args, "Replace");
+
+    Reference<container::XIndexAccess> tables(Reference<text::XTextTablesSupplier>(d.doc, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW);
+    if (tableIndex < 0 || tableIndex >= tables->getCount())
+        refuse("The requested member of the collection does not exist.");
+    Reference<text::XTextTable> t(tables->getByIndex(tableIndex), UNO_QUERY_THROW);
+    if (row < 0 || row >= Reference<container::XIndexAccess>(t->getRows(), UNO_QUERY_THROW)->getCount())
+        refuse("The requested member of the collection does not exist.");
+
+    // The row's selection.
+    const int n = d.rowCellCount(t, row);
+    if (n == 1)
+        Reference<view::XSelectionSupplier>(d.ctrl, UNO_QUERY_THROW)->select(Any(d.cellAt(t, row, 0)));
+    else
+        Reference<view::XSelectionSupplier>(d.ctrl, UNO_QUERY_THROW)
+            ->select(Any(Reference<table::XCellRange>(t, UNO_QUERY_THROW)->getCellRangeByName("A" + OUString::number(row + 1) + ":" + colName(n - 1) + OUString::number(row + 1))));
+    Reference<text::XText> first(d.cellAt(t, row, 0), UNO_QUERY_THROW);
+
+    // Its start as an offset, and the selection collapsed there.
+    const long v = d.offsetOf(Reference<text::XTextRange>(first.get()), false);
+    Reference<text::XTextCursor> cc = d.selectRange(first->createTextCursorByRange(first->getStart()).get());
+    const long start = d.offsetOf(Reference<text::XTextRange>(cc.get()), false);
+    if (v <= start) {
+        if (v == start)
+            cc->collapseToStart();
+        else
+            cc->gotoRange(d.positionAt(v), false);
+    } else {
+        Reference<text::XTextRange> startPos = cc->getStart();
+        cc->gotoRange(startPos, false);
+        cc->gotoRange(d.positionAt(v), true);
+    }
+
+    // The replace-all from the selection.
+    Reference<text::XTextRange> ccRange(cc.get());
+    const Reference<text::XText> story = d.inStory(ccRange, d.body) ? d.body : cc->getText();
+    Reference<text::XTextRange> sel(cc->getText()->createTextCursorByRange(ccRange).get());
+    const bool collapsed = cc->isCollapsed();
+    Reference<text::XTextRange> limit;
+    if (!collapsed)
+        limit = sel;
+    const long keepStart = d.offsetOf(ccRange, false);
+    const long keepEnd = collapsed ? keepStart : -1;
+
+    Reference<util::XReplaceDescriptor> desc = Reference<util::XReplaceable>(d.doc, UNO_QUERY_THROW)->createReplaceDescriptor();
+    desc->setSearchString(search);
+    Reference<beans::XPropertySet> ps(desc, UNO_QUERY_THROW);
+    ps->setPropertyValue("SearchRegularExpression", Any(regex));
+    ps->setPropertyValue("SearchCaseSensitive", Any(caseSensitive));
+    Reference<util::XSearchable> searchable(d.doc, UNO_QUERY_THROW);
+
+    sal_Int32 count = 0;
+    Reference<text::XTextRange> pos = sel->getStart();
+    while (count < 100000) {
+        Reference<text::XTextRange> hit(searchable->findNext(Reference<uno::XInterface>(pos, UNO_QUERY), Reference<util::XSearchDescriptor>(desc.get())), UNO_QUERY);
+        if (!hit.is() || !d.inStory(hit, story))
+            break;
+        if (limit.is()) {
+            bool within = true;
+            try {
+                within = Reference<text::XTextRangeCompare>(limit->getText(), UNO_QUERY_THROW)->compareRegionEnds(hit, limit) >= 0;
+            } catch (const lang::IllegalArgumentException&) {
+            }
+            if (!within)
+                break;
+        }
+        Reference<text::XTextCursor> c = hit->getText()->createTextCursorByRange(hit);
+        c->setString(replacement);
+        pos = c->getEnd();
+        ++count;
+    }
+    if (count > 0 && keepEnd >= 0 && keepStart == keepEnd)
+        cc = d.selectRange(d.positionAt(keepStart));
+    Sequence<Any> out(2);
+    out.getArray()[0] <<= count;
+    out.getArray()[1] <<= cc;
+    return Any(out);
+}
+
+// The office's own string of every cell of a table row, in cell order.
+Any rowCellStrings(const Sequence<beans::NamedValue>& args)
+{
+    Doc d(arg<Reference<uno::XInterface>>(args, "Document"));
+    const sal_Int32 tableIndex = arg<sal_Int32>(args, "Table");
+    const sal_Int32 row = arg<sal_Int32>(args, "Row");
+    Reference<container::XIndexAccess> tables(Reference<text::XTextTablesSupplier>(d.doc, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW);
+    if (tableIndex < 0 || tableIndex >= tables->getCount())
+        refuse("The requested member of the collection does not exist.");
+    Reference<text::XTextTable> t(tables->getByIndex(tableIndex), UNO_QUERY_THROW);
+    const int n = d.rowCellCount(t, row);
+    Sequence<OUString> out(n);
+    for (int c = 0; c < n; ++c)
+        out.getArray()[c] = Reference<text::XText>(d.cellAt(t, row, c), UNO_QUERY_THROW)->getString();
+    return Any(out);
+}
+
+class InOffice : public cppu::WeakImplHelper2<task::XJob, lang::XServiceInfo> {
+public:
+    Any SAL_CALL execute(const Sequence<beans::NamedValue>& args) override
+    {
+        const OUString action = arg<OUString>(args, "Action");
+        if (action == "ReplaceFromRow")
+            return replaceFromRow(args);
+        if (action == "RowCellStrings")
+            return rowCellStrings(args);
+        refuse("Action");
+    }
+    OUString SAL_CALL getImplementationName() override { return OUString::createFromAscii(kName); }
+    sal_Bool SAL_CALL supportsService(const OUString& name) override { return cppu::supportsService(this, name); }
+    Sequence<OUString> SAL_CALL getSupportedServiceNames() override
+    {
+        const OUString n = OUString::createFromAscii(kName);
+        return Sequence<OUString>(&n, 1);
+    }
+};
+
+Reference<uno::XInterface> SAL_CALL create(const Reference<uno::XComponentContext>&)
+{
+    return static_cast<cppu::OWeakObject*>(new InOffice);
+}
+OUString SAL_CALL implementationName() { return OUString::createFromAscii(kName); }
+Sequence<OUString> SAL_CALL serviceNames()
+{
+    const OUString n = OUString::createFromAscii(kName);
+    return Sequence<OUString>(&n, 1);
+}
+
+const cppu::ImplementationEntry entries[] = {
+    {create, implementationName, serviceNames, cppu::createSingleComponentFactory, nullptr, 0},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, 0}};
+
+} // namespace
+
+extern "C" SAL_DLLPUBLIC_EXPORT void* component_getFactory(const char* name, void* serviceManager, void* registryKey)
+{
+    return cppu::component_getFactoryHelper(name, serviceManager, registryKey, entries);
+}
