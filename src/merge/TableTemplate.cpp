@@ -76,16 +76,12 @@ void AppendTableTemplate(bool forceRestore)
     if (n < 1)
         return; // nothing was copied by the save
 
-    const bool placed = resume([&] {
-                            word::Selection sel = printRun().WordDoc.Selection();
-                            currentTable().Rows()(last).Select();
-                            sel.GoTo(word::wdGoToLine, word::wdGoToNext, 1);
-                        }).ok();
+    // Below the last row, then the paste; from the paste on, every failing call is passed over.
+    bool placed = false;
+    const auto pasted = resume([&] { printRun().WordDoc.PasteAppendTableBelowRow(layout.TableNo, last, placed); });
     if (!placed)
         return;
-
-    // From the paste on, every failing call is passed over.
-    if (resume([&] { printRun().WordDoc.Selection().PasteAppendTable(); }).failed())
+    if (pasted.failed())
         resume([&] { printRun().WordDoc.Selection().Paste(); });
 
     if (forceRestore || n >= 2) {

@@ -149,6 +149,54 @@ TEST(WordTables, RowReplaceAllInTheOfficeDoesWhatSelectCollapseAndFindDo)
     d.Close(false);
 }
 
+// Appending the copied template rows below a row in one office call leaves what the three calls
+// it stands for leave: the rows, their text, the selection.
+TEST(WordTables, RowsAppendedInTheOfficeAsSelectGoToAndPasteDo)
+{
+    auto app = sharedWord();
+    const QString cellEnd = QString(QChar(13)) + QChar(7);
+    QString text[2];
+    long rows[2], start[2], end[2];
+    for (int way = 0; way < 2; ++way) {
+        Document d = tableDocument();
+        Table t = d.Tables()(1);
+        Selection sel = d.Selection();
+        t.Rows()(2).Select();
+        sel.MoveDown(wdLine, 1, wdExtend);
+        sel.Copy();
+        for (int item = 0; item < 2; ++item) {
+            const long last = t.Rows().Count();
+            if (way == 0) {
+                t.Rows()(last).Select();
+                sel.GoTo(wdGoToLine, wdGoToNext, 1);
+                sel.PasteAppendTable();
+            } else {
+                bool placed = false;
+                d.PasteAppendTableBelowRow(1, last, placed);
+                EXPECT_TRUE(placed);
+            }
+        }
+        text[way] = d.Content().Text();
+        rows[way] = t.Rows().Count();
+        start[way] = sel.Start();
+        end[way] = sel.End();
+        EXPECT_EQ(t.Cell(7, 2).Range().Text(), QStringLiteral("#More") + cellEnd);
+        // A row that is not there: nothing placed, nothing pasted.
+        bool placed = true;
+        if (way == 1) {
+            EXPECT_THROW(d.PasteAppendTableBelowRow(1, 40, placed), qm::automation::AutomationError);
+            EXPECT_FALSE(placed);
+            EXPECT_EQ(t.Rows().Count(), rows[way]);
+        }
+        d.Close(false);
+    }
+    EXPECT_EQ(rows[0], 7);
+    EXPECT_EQ(rows[1], rows[0]);
+    EXPECT_EQ(text[1], text[0]);
+    EXPECT_EQ(start[1], start[0]);
+    EXPECT_EQ(end[1], end[0]);
+}
+
 TEST(WordTables, RowTemplateCopiedAppendedAndFormatted)
 {
     auto app = sharedWord();

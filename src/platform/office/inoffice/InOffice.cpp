@@ -10,22 +10,29 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/datatransfer/XTransferable.hpp>
+#include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/task/XJob.hpp>
 #include <com/sun/star/text/TableColumnSeparator.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextRangeCompare.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XReplaceable.hpp>
 #include <com/sun/star/util/XReplaceDescriptor.hpp>
@@ -72,6 +79,15 @@ struct Doc {
     {
         body = doc->getText();
         ctrl = Reference<frame::XModel>(doc, UNO_QUERY_THROW)->getCurrentController();
+    }
+
+    // Tables(index + 1).
+    Reference<text::XTextTable> tableAt(sal_Int32 index)
+    {
+        Reference<container::XIndexAccess> tables(Reference<text::XTextTablesSupplier>(doc, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW);
+        if (index < 0 || index >= tables->getCount())
+            refuse("The requested member of the collection does not exist.");
+        return Reference<text::XTextTable>(tables->getByIndex(index), UNO_QUERY_THROW);
     }
 
     int rowCellCount(const Reference<text::XTextTable>& t, int row)
@@ -165,6 +181,23 @@ struct Doc {
         return cc;
     }
 
+    // Selects whole cells (rows r1..r2) as the stand-in's cell selection does.
+    void selectCells(const Reference<text::XTextTable>& t, int r1, int r2)
+    {
+        const int n = rowCellCount(t, r2);
+        Reference<view::XSelectionSupplier> ss(ctrl, UNO_QUERY_THROW);
+        if (r1 == r2 && n == 1)
+            ss->select(Any(cellAt(t, r1, 0)));
+        else
+            ss->select(Any(Reference<table::XCellRange>(t, UNO_QUERY_THROW)
+                               ->getCellRangeByName("A" + OUString::number(r1 + 1) + ":" + colName(n - 1) + OUString::number(r2 + 1))));
+    }
+
+    Reference<text::XTextViewCursor> viewCursor()
+    {
+        return Reference<text::XTextViewCursorSupplier>(ctrl, UNO_QUERY_THROW)->getViewCursor();
+    }
+
     bool inStory(const Reference<text::XTextRange>& hit, const Reference<text::XText>& story)
     {
         Reference<text::XTextRangeCompare> cmp(story, UNO_QUERY_THROW);
@@ -222,20 +255,11 @@ Any replaceFromRow(const Sequence<beans::NamedValue>& args)
     const bool caseSensitive = arg<bool>(args, "CaseSensitive");
     const OUString replacement = arg<OUString>(args, "Replace");
 
-    Reference<container::XIndexAccess> tables(Reference<text::XTextTablesSupplier>(d.doc, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW);
-    if (tableIndex < 0 || tableIndex >= tables->getCount())
-        refuse("The requested member of the collection does not exist.");
-    Reference<text::XTextTable> t(tables->getByIndex(tableIndex), UNO_QUERY_THROW);
+    Reference<text::XTextTable> t = d.tableAt(tableIndex);
     if (row < 0 || row >= Reference<container::XIndexAccess>(t->getRows(), UNO_QUERY_THROW)->getCount())
         refuse("The requested member of the collection does not exist.");
 
-    // The row's selection.
-    const int n = d.rowCellCount(t, row);
-    if (n == 1)
-        Reference<view::XSelectionSupplier>(d.ctrl, UNO_QUERY_THROW)->select(Any(d.cellAt(t, row, 0)));
-    else
-        Reference<view::XSelectionSupplier>(d.ctrl, UNO_QUERY_THROW)
-            ->select(Any(Reference<table::XCellRange>(t, UNO_QUERY_THROW)->getCellRangeByName("A" + OUString::number(row + 1) + ":" + colName(n - 1) + OUString::number(row + 1))));
+    d.selectCells(t, row, row);
     Reference<text::XText> first(d.cellAt(t, row, 0), UNO_QUERY_THROW);
 
     // Its start as an offset, and the selection collapsed there.
@@ -299,16 +323,97 @@ Any replaceFromRow(const Sequence<beans::NamedValue>& args)
     return Any(out);
 }
 
+// Below a table row, the copied rows appended to its table: Rows(n).Select, GoTo the next line
+// (below the table), PasteAppendTable (the table above the selection gets the rows, the copy is
+// pasted into them, the selection goes back). Returns {stage, cursor}: 0 the place below could not
+// be taken (nothing pasted), 1 no table above it, 2 done, with the selection's model cursor; an
+// exception from the paste itself passes.
+Any appendRowsBelow(const Sequence<beans::NamedValue>& args)
+{
+    Doc d(arg<Reference<uno::XInterface>>(args, "Document"));
+    const sal_Int32 row = arg<sal_Int32>(args, "Row");
+    const sal_Int32 rows = arg<sal_Int32>(args, "Rows");
+    const Reference<datatransfer::XTransferable> copy(arg<Reference<uno::XInterface>>(args, "Copy"), UNO_QUERY_THROW);
+    Sequence<Any> out(2);
+    out.getArray()[0] <<= sal_Int32(0);
+    Reference<text::XTextTable> t;
+    Reference<text::XTextViewCursor> vc = d.viewCursor();
+    Reference<text::XTextCursor> cc; // the model cursor; empty: the view cursor is the selection
+    try {
+        t = d.tableAt(arg<sal_Int32>(args, "Table"));
+        if (row < 0 || row >= Reference<container::XIndexAccess>(t->getRows(), UNO_QUERY_THROW)->getCount())
+            refuse("The requested member of the collection does not exist.");
+        d.selectCells(t, row, row);
+        const OUString name = Reference<container::XNamed>(t, UNO_QUERY_THROW)->getName();
+        Reference<container::XEnumeration> en = Reference<container::XEnumerationAccess>(d.body, UNO_QUERY_THROW)->createEnumeration();
+        bool seen = false, placed = false;
+        while (en->hasMoreElements()) {
+            Reference<uno::XInterface> el(en->nextElement(), UNO_QUERY);
+            Reference<text::XTextTable> other(el, UNO_QUERY);
+            if (seen) {
+                Reference<text::XTextRange> at = other.is() ? Reference<text::XText>(d.cellAt(other, 0, 0), UNO_QUERY_THROW)->getStart()
+                                                            : Reference<text::XTextRange>(el, UNO_QUERY_THROW)->getStart();
+                cc = d.selectRange(at);
+                try {
+                    vc->gotoRange(cc->getStart(), false);
+                    vc->gotoRange(cc->getEnd(), true);
+                } catch (const uno::Exception&) {
+                }
+                cc.clear();
+                placed = true;
+                break;
+            }
+            seen = other.is() && Reference<container::XNamed>(other, UNO_QUERY_THROW)->getName() == name;
+        }
+        if (!placed) {
+            // The table ends the text: the end of the row's last cell.
+            const int n = d.rowCellCount(t, row);
+            Reference<text::XText> cell(d.cellAt(t, row, n - 1), UNO_QUERY_THROW);
+            cc = d.selectRange(cell->createTextCursorByRange(cell->getEnd()).get());
+        }
+    } catch (const uno::Exception&) {
+        return Any(out);
+    }
+    out.getArray()[0] <<= sal_Int32(1);
+
+    // The table above the selection.
+    Reference<text::XTextCursor> cur = cc.is() ? cc : Reference<text::XTextCursor>(vc.get());
+    Reference<text::XText> text = cur->getText();
+    Reference<text::XTextCursor> para = text->createTextCursorByRange(cur->getStart());
+    Reference<text::XParagraphCursor>(para, UNO_QUERY_THROW)->gotoStartOfParagraph(false);
+    Reference<text::XTextCursor> keep = text->createTextCursorByRange(cur.get());
+    vc->gotoRange(para->getStart(), false);
+    Reference<text::XTextTable> above;
+    if (d.tableOf(Reference<text::XTextRange>(vc.get())).isEmpty() && vc->goLeft(1, false)) {
+        const OUString n = d.tableOf(Reference<text::XTextRange>(vc.get()));
+        if (!n.isEmpty())
+            above.set(Reference<container::XNameAccess>(Reference<text::XTextTablesSupplier>(d.doc, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW)->getByName(n), UNO_QUERY_THROW);
+    }
+    cc = d.selectRange(Reference<text::XTextRange>(keep.get()));
+    if (!above.is()) {
+        out.getArray()[1] <<= cc;
+        return Any(out);
+    }
+
+    Reference<text::XTextRange> back(cc->getText()->createTextCursorByRange(cc->getStart()), UNO_QUERY);
+    Reference<table::XTableRows> tr = above->getRows();
+    const sal_Int32 at = tr->getCount();
+    tr->insertByIndex(at, rows);
+    d.selectCells(above, at, at + rows - 1);
+    Reference<datatransfer::XTransferableSupplier>(d.ctrl, UNO_QUERY_THROW)->insertTransferable(copy);
+    cc = d.selectRange(back);
+    out.getArray()[0] <<= sal_Int32(2);
+    out.getArray()[1] <<= cc;
+    return Any(out);
+}
+
 // The office's own string of every cell of a table row, in cell order.
 Any rowCellStrings(const Sequence<beans::NamedValue>& args)
 {
     Doc d(arg<Reference<uno::XInterface>>(args, "Document"));
     const sal_Int32 tableIndex = arg<sal_Int32>(args, "Table");
     const sal_Int32 row = arg<sal_Int32>(args, "Row");
-    Reference<container::XIndexAccess> tables(Reference<text::XTextTablesSupplier>(d.doc, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW);
-    if (tableIndex < 0 || tableIndex >= tables->getCount())
-        refuse("The requested member of the collection does not exist.");
-    Reference<text::XTextTable> t(tables->getByIndex(tableIndex), UNO_QUERY_THROW);
+    Reference<text::XTextTable> t = d.tableAt(tableIndex);
     const int n = d.rowCellCount(t, row);
     Sequence<OUString> out(n);
     for (int c = 0; c < n; ++c)
@@ -323,6 +428,8 @@ public:
         const OUString action = arg<OUString>(args, "Action");
         if (action == "ReplaceFromRow")
             return replaceFromRow(args);
+        if (action == "AppendRowsBelow")
+            return appendRowsBelow(args);
         if (action == "RowCellStrings")
             return rowCellStrings(args);
         refuse("Action");

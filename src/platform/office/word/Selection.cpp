@@ -235,6 +235,22 @@ bool FindScope::execute(Find& f, const FindArgs& a)
     });
 }
 
+namespace {
+// An action of the program's component on row `row` (from 1) of table `tableNo` (from 1).
+Any rowAction(const Reference<css::task::XJob>& job, DocState& d, const char* action, long tableNo, long row,
+              std::initializer_list<css::beans::NamedValue> more)
+{
+    Sequence<css::beans::NamedValue> args(4 + static_cast<sal_Int32>(more.size()));
+    auto* a = args.getArray();
+    a[0] = {OU("Action"), Any(OU(action))};
+    a[1] = {OU("Document"), Any(Reference<css::uno::XInterface>(d.doc, UNO_QUERY))};
+    a[2] = {OU("Table"), Any(sal_Int32(tableNo - 1))};
+    a[3] = {OU("Row"), Any(sal_Int32(row - 1))};
+    std::copy(more.begin(), more.end(), a + 4);
+    return job->execute(args);
+}
+} // namespace
+
 bool Document::ReplaceAllFromRow(long tableNo, long row)
 {
     need(d_);
@@ -259,18 +275,12 @@ bool Document::ReplaceAllFromRow(long tableNo, long row)
     const QString text = parts.isEmpty() ? QString() : parts[0].text;
     Instance::Watch watch(*d_->inst, 60000);
     return guarded(QStringLiteral("Find.Execute"), [&] {
-        Sequence<css::beans::NamedValue> args(8);
-        auto* a = args.getArray();
-        a[0] = {OU("Action"), Any(OU("ReplaceFromRow"))};
-        a[1] = {OU("Document"), Any(Reference<css::uno::XInterface>(d_->doc, UNO_QUERY))};
-        a[2] = {OU("Table"), Any(sal_Int32(tableNo - 1))};
-        a[3] = {OU("Row"), Any(sal_Int32(row - 1))};
-        a[4] = {OU("Search"), Any(toOU(spec.pieces[0]))};
-        a[5] = {OU("Regex"), Any(spec.regex)};
-        a[6] = {OU("CaseSensitive"), Any(spec.caseSensitive)};
-        a[7] = {OU("Replace"), Any(toOU(text))};
         Sequence<Any> out;
-        job->execute(args) >>= out;
+        rowAction(job, *d_, "ReplaceFromRow", tableNo, row,
+                  {{OU("Search"), Any(toOU(spec.pieces[0]))},
+                   {OU("Regex"), Any(spec.regex)},
+                   {OU("CaseSensitive"), Any(spec.caseSensitive)},
+                   {OU("Replace"), Any(toOU(text))}}) >>= out;
         sal_Int32 n = 0;
         Reference<text::XTextCursor> cursor;
         if (out.getLength() != 2 || !(out[0] >>= n) || !(out[1] >>= cursor) || !cursor.is())
@@ -295,14 +305,8 @@ bool Document::RowCellsMayEndInBreaks(long tableNo, long row)
     }
     Instance::Watch watch(*d_->inst, 60000);
     return guarded(QStringLiteral("Row"), [&] {
-        Sequence<css::beans::NamedValue> args(4);
-        auto* a = args.getArray();
-        a[0] = {OU("Action"), Any(OU("RowCellStrings"))};
-        a[1] = {OU("Document"), Any(Reference<css::uno::XInterface>(d_->doc, UNO_QUERY))};
-        a[2] = {OU("Table"), Any(sal_Int32(tableNo - 1))};
-        a[3] = {OU("Row"), Any(sal_Int32(row - 1))};
         Sequence<rtl::OUString> cells;
-        if (!(job->execute(args) >>= cells))
+        if (!(rowAction(job, *d_, "RowCellStrings", tableNo, row, {}) >>= cells))
             raise(err::CommandFailed, QStringLiteral("The office's answer is not understood"), QStringLiteral("Row"));
         // Paragraph ends and line breaks both read as a line feed in the office's string; an
         // empty last paragraph or a closing line break leaves one at the end.
@@ -310,6 +314,44 @@ bool Document::RowCellsMayEndInBreaks(long tableNo, long row)
             if (c.endsWith(OU("\n")))
                 return true;
         return false;
+    });
+}
+
+void Document::PasteAppendTableBelowRow(long tableNo, long row, bool& placed)
+{
+    need(d_);
+    placed = false;
+    const ClipContent clip = clipboard();
+    Reference<css::task::XJob> job(d_->inst->inOffice(), UNO_QUERY);
+    // A copy from another office would be read over the pipe, and one without rows is refused
+    // by the paste.
+    if (!job.is() || !clip.transferable.is() || clip.tableRows <= 0 || clip.source.lock() != d_->inst) {
+        Tables()(tableNo).Rows()(row).Select();
+        word::Selection sel = Selection();
+        sel.GoTo(wdGoToLine, wdGoToNext, 1);
+        placed = true;
+        sel.PasteAppendTable();
+        return;
+    }
+    Instance::Watch watch(*d_->inst, 60000);
+    guarded(QStringLiteral("Selection.PasteAppendTable"), [&] {
+        d_->cellMode = false;
+        d_->cc.clear();
+        Sequence<Any> out;
+        rowAction(job, *d_, "AppendRowsBelow", tableNo, row,
+                  {{OU("Rows"), Any(sal_Int32(clip.tableRows))}, {OU("Copy"), Any(clip.transferable)}}) >>= out;
+        sal_Int32 stage = 0;
+        Reference<text::XTextCursor> cursor;
+        if (out.getLength() != 2 || !(out[0] >>= stage))
+            raise(err::CommandFailed, QStringLiteral("The office's answer is not understood"), QStringLiteral("PasteAppendTable"));
+        out[1] >>= cursor;
+        if (stage == 0)
+            raise(err::BadParameter, QStringLiteral("The requested member of the collection does not exist."), QStringLiteral("Rows"));
+        placed = true;
+        d_->cc = cursor;
+        if (stage == 1)
+            raise(err::CommandFailed, QStringLiteral("There is no table above the selection"), QStringLiteral("PasteAppendTable"));
+        d_->touched();
     });
 }
 

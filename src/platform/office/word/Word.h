@@ -982,6 +982,10 @@ public:
     // False when no cell of the row can end in an empty paragraph or a line break: none of the
     // cells' own strings ends with a line feed. One call into the office when it can.
     bool RowCellsMayEndInBreaks(long tableNo, long row);
+    // Tables(tableNo).Rows(row).Select and Selection.GoTo(wdGoToLine, wdGoToNext, 1), then
+    // Selection.PasteAppendTable: one call into the office when it can. `placed` tells whether the
+    // first two succeeded; a failing paste raises as PasteAppendTable does.
+    void PasteAppendTableBelowRow(long tableNo, long row, bool& placed);
     // Without an extension the file gets ".docx", as Word's default format.
     void SaveAs(const QString& FileName);
     // The whole document to the default printer.
