@@ -54,6 +54,34 @@ Variant SimpleCollection::get(const QString& member, const Args& args)
 
 // ---------------------------------------------------------------- occurrences
 
+SeriesWalk::SeriesWalk(const KCalendarCore::Incidence& series, const QDateTime& until)
+    : rec_(series.recurrence()), spec_(series.dtStart().timeSpec())
+{
+    const QDateTime first = series.dtStart();
+    own_ = spec_ == Qt::TimeZone ? first.timeZone() : QTimeZone::systemTimeZone();
+    zone_ = own_;
+    // Not a copy of a series with dates and times of its own: the library's shift of those fails
+    // on a copy.
+    if ((spec_ != Qt::LocalTime && spec_ != Qt::TimeZone) || !rec_->rDateTimes().isEmpty())
+        return;
+    const QDateTime a = first.toTimeZone(own_).addDays(-1);
+    const bool steady = until.isValid() ? a < until && own_.transitions(a, until.toTimeZone(own_)).isEmpty()
+                                        : !own_.nextTransition(a).atUtc.isValid();
+    if (steady)
+        zone_ = QTimeZone(own_.offsetFromUtc(a));
+    if (spec_ == Qt::LocalTime || zone_ != own_) {
+        copy_.emplace(*rec_);
+        copy_->shiftTimes(own_, zone_);
+    }
+}
+
+QDateTime SeriesWalk::back(const QDateTime& t) const
+{
+    if (spec_ == Qt::LocalTime && copy_)
+        return t.toLocalTime();
+    return zone_ != own_ ? t.toTimeZone(own_) : t;
+}
+
 QList<ItemPtr> expandOccurrences(const ItemPtr& master, const QDateTime& from, const QDateTime& to)
 {
     QList<ItemPtr> out;
@@ -72,36 +100,9 @@ QList<ItemPtr> expandOccurrences(const ItemPtr& master, const QDateTime& from, c
     // has tens of thousands of occurrences a month. Without an end an endless series is cut sooner.
     const int cap = hi.isValid() ? kMaxOccurrencesInWindow : kMaxOccurrencesOpen;
     QList<QDateTime> times;
-    const KCalendarCore::Recurrence* rec = ev->recurrence();
-    // In the series' own zone, so that the library compares without local-time lookups: a series
-    // on local time is walked as a copy in the system's zone (the same wall clock). A zone whose
-    // offset stays the same from the series' start to the window's end is walked as that fixed
-    // offset: the same times, without the zone's rules looked up at every step. The times go back
-    // to the series' own zone below. Not a copy of a series with dates and times of its own: the
-    // library's shift of those fails on a copy.
-    const QDateTime first = ev->dtStart();
-    const Qt::TimeSpec spec = first.timeSpec();
-    const QTimeZone own = spec == Qt::TimeZone ? first.timeZone() : QTimeZone::systemTimeZone();
-    QTimeZone zone = own;
-    std::optional<KCalendarCore::Recurrence> shifted;
-    if ((spec == Qt::LocalTime || spec == Qt::TimeZone) && rec->rDateTimes().isEmpty()) {
-        if (hi.isValid()) {
-            const QDateTime a = first.toTimeZone(own).addDays(-1);
-            const QDateTime b = QDateTime(hi.date().addDays(2), QTime(0, 0), Qt::LocalTime).toTimeZone(own);
-            if (a < b && own.transitions(a, b).isEmpty())
-                zone = QTimeZone(own.offsetFromUtc(b));
-        }
-        if (spec == Qt::LocalTime || zone != own) {
-            shifted.emplace(*rec);
-            shifted->shiftTimes(own, zone);
-            rec = &*shifted;
-        }
-    }
-    const auto back = [&](const QDateTime& t) {
-        if (spec == Qt::LocalTime && shifted)
-            return t.toLocalTime();
-        return zone != own ? t.toTimeZone(own) : t;
-    };
+    const SeriesWalk walk(*ev, hi.isValid() ? QDateTime(hi.date().addDays(2), QTime(0, 0), Qt::LocalTime) : QDateTime());
+    const KCalendarCore::Recurrence* rec = walk.recurrence();
+    const QTimeZone& zone = walk.zone();
     const qint64 hiKey = hi.isValid() ? wallKey(hi) : 0;
     bool cut = false;
     const auto take = [&](const QDateTime& t) {
@@ -111,7 +112,7 @@ QList<ItemPtr> expandOccurrences(const ItemPtr& master, const QDateTime& from, c
             cut = true;
             return false;
         }
-        times.append(back(t));
+        times.append(walk.back(t));
         return true;
     };
     QDateTime t = rec->getNextDateTime(lo.addSecs(-len - 1).toTimeZone(zone));

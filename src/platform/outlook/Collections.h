@@ -4,6 +4,10 @@
 #include "platform/outlook/Store.h"
 
 #include <QString>
+#include <QTimeZone>
+
+#include <KCalendarCore/Incidence>
+#include <KCalendarCore/Recurrence>
 
 #include <memory>
 #include <optional>
@@ -122,6 +126,25 @@ public:
 
 private:
     ItemPtr master_;
+};
+
+// A series' recurrence as it is walked: in the series' own zone, so that the library compares
+// without local-time lookups (a series on local time as a copy in the system's zone, the same wall
+// clock); where the zone's offset stays the same from the series' start to until (invalid: for
+// ever), as that fixed offset: the same times without the zone's rules looked up at every step.
+class SeriesWalk {
+public:
+    SeriesWalk(const KCalendarCore::Incidence& series, const QDateTime& until);
+    const KCalendarCore::Recurrence* recurrence() const { return copy_ ? &*copy_ : rec_; }
+    // The zone the walk's times are in, and a time of the walk back in the series' own zone.
+    const QTimeZone& zone() const { return zone_; }
+    QDateTime back(const QDateTime& t) const;
+
+private:
+    const KCalendarCore::Recurrence* rec_;
+    Qt::TimeSpec spec_;
+    QTimeZone own_, zone_;
+    std::optional<KCalendarCore::Recurrence> copy_;
 };
 
 // How many occurrences one series gives at most: within a window with an end (beyond it a line on

@@ -133,7 +133,12 @@ Variant RecurrencePattern::get(const QString& member, const Args& args)
     if (m == QLatin1String("patternenddate")) {
         if (rec->duration() == -1)
             return automation::noDate();
-        const QDateTime e = rec->endDateTime();
+        // A series counted out is walked to its end by the library.
+        const QDateTime e = rec->duration() > 0 ? [&] {
+            const SeriesWalk walk(*inc, QDateTime());
+            return walk.back(walk.recurrence()->endDateTime());
+        }()
+                                                : rec->endDateTime();
         return e.isValid() ? QDateTime(localTime(e, inc->allDay()).date(), QTime(0, 0)) : automation::noDate();
     }
     if (m == QLatin1String("patternstartdate"))
