@@ -1,5 +1,5 @@
-// Office attachments from strangers: documents that refer to remote pictures, sections, objects
-// and styles, printed through the program's own office, against a local server that counts
+// Office attachments from strangers: documents and sheets that refer to remote pictures, sections,
+// objects and styles, printed through the program's own office, against a local server that counts
 // requests.
 
 #include "RunFixture.h"
@@ -82,6 +82,30 @@ QString writeOdt(const QString& path, const QByteArray& tag, OdtParts p, const Q
     EXPECT_TRUE(writeZip(path, {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
                                 {QStringLiteral("content.xml"), content},
                                 {QStringLiteral("styles.xml"), styles},
+                                {QStringLiteral("META-INF/manifest.xml"), manifest}}));
+    return path;
+}
+
+// A spreadsheet with a linked picture beside two cells of text.
+QString writeOds(const QString& path, const QByteArray& tag, const QByteArray& url)
+{
+    const QByteArray content =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content " + odfNamespaces +
+        " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\"><office:body><office:spreadsheet>"
+        "<table:table table:name=\"S\"><table:shapes><draw:frame draw:name=\"g\" svg:x=\"5cm\" svg:y=\"1cm\" "
+        "svg:width=\"2cm\" svg:height=\"2cm\"><draw:image xlink:href=\"" + url + "\" " + embedLink +
+        "/></draw:frame></table:shapes><table:table-row><table:table-cell office:value-type=\"string\"><text:p>Before " +
+        tag + "</text:p></table:table-cell></table:table-row><table:table-row><table:table-cell "
+              "office:value-type=\"string\"><text:p>After " + tag +
+        "</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet></office:body>"
+        "</office:document-content>";
+    const QByteArray manifest =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
+        "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.3\">"
+        "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>"
+        "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/></manifest:manifest>";
+    EXPECT_TRUE(writeZip(path, {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
+                                {QStringLiteral("content.xml"), content},
                                 {QStringLiteral("META-INF/manifest.xml"), manifest}}));
     return path;
 }
@@ -223,6 +247,8 @@ QList<Attachment> makeAttachments(const HttpCounter& server)
                                     {.body = frame(img)}, base + "/old-word.png");
     out.append({convertFile(source, dir + QStringLiteral("picture.doc"), QString(), QStringLiteral("MS Word 97")),
                 "old word picture", "/old-word.png"});
+    out.append({writeOds(dir + QStringLiteral("sheet.ods"), "spreadsheet picture", base + "/sheet.png"), "spreadsheet picture",
+                "/sheet.png"});
     return out;
 }
 
@@ -233,10 +259,13 @@ void openCarelessly(const office::Instance& inst, const QString& file)
     o.readOnly = true;
     o.allowMacros = true;
     auto doc = inst.load(file, o);
-    office::Reference<css::util::XLinkUpdate>(doc, office::UNO_QUERY_THROW)->updateLinks();
+    if (office::Reference<css::util::XLinkUpdate> links(doc, office::UNO_QUERY); links.is())
+        links->updateLinks(); // text documents
     office::Reference<css::frame::XStorable>(doc, office::UNO_QUERY_THROW)
         ->storeToURL(office::toOU(office::fileUrl(file + QStringLiteral(".pdf"))),
-                     office::props({office::prop("FilterName", office::Any(office::toOU(QStringLiteral("writer_pdf_Export"))))}));
+                     office::props({office::prop("FilterName", office::Any(office::toOU(
+                                                                   file.endsWith(QLatin1String(".ods")) ? QStringLiteral("calc_pdf_Export")
+                                                                                                        : QStringLiteral("writer_pdf_Export"))))}));
     office::Reference<css::util::XCloseable>(doc, office::UNO_QUERY_THROW)->close(true);
 }
 
