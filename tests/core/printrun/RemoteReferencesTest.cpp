@@ -56,6 +56,21 @@ bool writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& entr
     return zip.close() && ok;
 }
 
+// An OpenDocument package of the given type from its XML parts (content.xml, styles.xml, ...).
+bool writeOpenDocument(const QString& path, const QByteArray& type, const QList<QPair<QString, QByteArray>>& parts)
+{
+    QByteArray manifest = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
+                          "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.3\">"
+                          "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"" + type + "\"/>";
+    QList<QPair<QString, QByteArray>> entries{{QStringLiteral("mimetype"), type}};
+    for (const auto& part : parts) {
+        manifest += "<manifest:file-entry manifest:full-path=\"" + part.first.toUtf8() + "\" manifest:media-type=\"text/xml\"/>";
+        entries.append(part);
+    }
+    entries.append({QStringLiteral("META-INF/manifest.xml"), manifest + "</manifest:manifest>"});
+    return writeZip(path, entries);
+}
+
 // The parts of a text document that a reference can sit in; "URL" stands for the remote address.
 struct OdtParts {
     QByteArray body, autoStyles, styles, pageStyles, masterPage;
@@ -73,16 +88,8 @@ QString writeOdt(const QString& path, const QByteArray& tag, OdtParts p, const Q
                               "><office:styles>" + p.styles + "</office:styles><office:automatic-styles>" + p.pageStyles +
                               "</office:automatic-styles><office:master-styles>" + p.masterPage +
                               "</office:master-styles></office:document-styles>";
-    const QByteArray manifest =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
-        "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.3\">"
-        "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
-        "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
-        "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/></manifest:manifest>";
-    EXPECT_TRUE(writeZip(path, {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
-                                {QStringLiteral("content.xml"), content},
-                                {QStringLiteral("styles.xml"), styles},
-                                {QStringLiteral("META-INF/manifest.xml"), manifest}}));
+    EXPECT_TRUE(writeOpenDocument(path, "application/vnd.oasis.opendocument.text",
+                                  {{QStringLiteral("content.xml"), content}, {QStringLiteral("styles.xml"), styles}}));
     return path;
 }
 
@@ -99,14 +106,7 @@ QString writeOds(const QString& path, const QByteArray& tag, const QByteArray& u
               "office:value-type=\"string\"><text:p>After " + tag +
         "</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet></office:body>"
         "</office:document-content>";
-    const QByteArray manifest =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
-        "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.3\">"
-        "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>"
-        "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/></manifest:manifest>";
-    EXPECT_TRUE(writeZip(path, {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
-                                {QStringLiteral("content.xml"), content},
-                                {QStringLiteral("META-INF/manifest.xml"), manifest}}));
+    EXPECT_TRUE(writeOpenDocument(path, "application/vnd.oasis.opendocument.spreadsheet", {{QStringLiteral("content.xml"), content}}));
     return path;
 }
 
