@@ -29,6 +29,29 @@ protected:
         ASSERT_EQ(found.size(), 1) << name.toStdString() << " is not offered";
         window.List2->setCurrentItem(found.first());
     }
+    // Selects the folder's item of that subject in the explorer and gets the selection.
+    void listOne(app::Form1& window, const automation::ObjectPtr& explorer, const outlook::FolderPtr& folder,
+                 const QString& subject)
+    {
+        QList<outlook::ItemPtr> chosen;
+        for (const auto& i : folder->items())
+            if (automation::Variant(i).get(QStringLiteral("Subject")).toString() == subject)
+                chosen << i;
+        ASSERT_EQ(chosen.size(), 1) << subject.toStdString();
+        outlook::drive::selectItems(explorer, chosen);
+        window.Command1_Click();
+        ASSERT_EQ(app::state().items.count(), 1);
+    }
+    // Print with the calendar template is refused with the find-first text, before anything starts.
+    void printIsRefused(app::Form1& window)
+    {
+        chooseTemplate(window, QStringLiteral("ACalendar.dot"));
+        window.Ok_Click();
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.lastPrompt(), app::LangText(QStringLiteral("S68")));
+        EXPECT_FALSE(app::state().run.Busy);
+        boxes.clear();
+    }
 };
 
 TEST_F(WeekGridRoad, AMonthOfTheSampleCalendarFoundByDateIsPrintedAsWeeks)
@@ -41,25 +64,12 @@ TEST_F(WeekGridRoad, AMonthOfTheSampleCalendarFoundByDateIsPrintedAsWeeks)
     ASSERT_TRUE(pim);
     auto calendar = pim->store().defaultFolder(outlook::defaultFolder::Calendar);
     ASSERT_TRUE(calendar);
-    QList<outlook::ItemPtr> dentist;
-    for (const auto& i : calendar->items())
-        if (automation::Variant(i).get(QStringLiteral("Subject")).toString() == QLatin1String("Dentist"))
-            dentist << i;
-    ASSERT_EQ(dentist.size(), 1);
     const automation::ObjectPtr explorer = pim->activeExplorer();
     outlook::drive::showFolder(explorer, calendar);
     outlook::drive::activate(explorer);
-    outlook::drive::selectItems(explorer, dentist);
-    window.Command1_Click();
-    ASSERT_EQ(app::state().items.count(), 1);
-
-    // A selection is no date range: the grid is refused before anything starts.
-    chooseTemplate(window, QStringLiteral("ACalendar.dot"));
-    window.Ok_Click();
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.lastPrompt(), app::LangText(QStringLiteral("S68")));
-    EXPECT_FALSE(app::state().run.Busy);
-    boxes.clear();
+    listOne(window, explorer, calendar, QStringLiteral("Dentist"));
+    // A selection is no date range.
+    printIsRefused(window);
 
     // January 2027, from Friday 1 to Sunday 31: five weeks from Monday 28 December.
     window.MonthView1->setRange(QDate(2027, 1, 1), QDate(2027, 1, 31));
@@ -125,16 +135,7 @@ TEST_F(WeekGridRoad, AMonthOfTheSampleCalendarFoundByDateIsPrintedAsWeeks)
         EXPECT_EQ(row->isSelected(), chosen.contains(row->key())) << row->text(5).toStdString();
     }
 
-    // A list taken from the PIM window after the find is no date range: refused again.
-    QList<outlook::ItemPtr> christmas;
-    for (const auto& i : calendar->items())
-        if (automation::Variant(i).get(QStringLiteral("Subject")).toString() == QLatin1String("Christmas Day"))
-            christmas << i;
-    outlook::drive::selectItems(explorer, christmas);
-    window.Command1_Click();
-    ASSERT_EQ(app::state().items.count(), 1);
-    chooseTemplate(window, QStringLiteral("ACalendar.dot"));
-    window.Ok_Click();
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.lastPrompt(), app::LangText(QStringLiteral("S68")));
+    // A list taken from the PIM window after the find is no date range either.
+    listOne(window, explorer, calendar, QStringLiteral("Christmas Day"));
+    printIsRefused(window);
 }
