@@ -188,6 +188,13 @@ struct FindScope {
     bool execute(word::Find& f, const FindArgs& a);
 };
 
+// A handle without a document (or range) raises 91 naming what it stands for.
+void needDocument(const std::shared_ptr<DocState>& d);
+void needSelection(const std::shared_ptr<DocState>& d);
+void needRange(const std::shared_ptr<RangeRef>& r);
+// Typed text: CR is a paragraph, chr 11 a line break, chr 12 a page break; nothing else is special.
+QString literalAsReplacement(const QString& s);
+
 QString colName(int col);
 // Deletes a selection that runs from the text into a table without the table (Table.cpp);
 // false when the selection does not reach into one.

@@ -1,0 +1,136 @@
+// The print run's row steps, done by the program's component inside the office where it is loaded.
+
+#include "platform/office/word/Detail.h"
+#include "platform/office/word/Wildcards.h"
+
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/task/XJob.hpp>
+
+
+namespace qm::office::word {
+
+using automation::raise;
+using namespace detail;
+namespace text = css::text;
+
+namespace {
+// An action of the program's component on row `row` (from 1) of table `tableNo` (from 1).
+Any rowAction(const Reference<css::task::XJob>& job, DocState& d, const char* action, long tableNo, long row,
+              std::initializer_list<css::beans::NamedValue> more)
+{
+    Sequence<css::beans::NamedValue> args(4 + static_cast<sal_Int32>(more.size()));
+    auto* a = args.getArray();
+    a[0] = {OU("Action"), Any(OU(action))};
+    a[1] = {OU("Document"), Any(Reference<css::uno::XInterface>(d.doc, UNO_QUERY))};
+    a[2] = {OU("Table"), Any(sal_Int32(tableNo - 1))};
+    a[3] = {OU("Row"), Any(sal_Int32(row - 1))};
+    std::copy(more.begin(), more.end(), a + 4);
+    return job->execute(args);
+}
+} // namespace
+
+bool Document::ReplaceAllFromRow(long tableNo, long row)
+{
+    needSelection(d_);
+    Find& f = d_->selFind;
+    const auto stepByStep = [&] {
+        Tables()(tableNo).Rows()(row).Select();
+        word::Selection sel = Selection();
+        sel.setEnd(sel.Start());
+        FindArgs a;
+        a.Replace = wdReplaceAll;
+        return f.Execute(a);
+    };
+    if (f.Text.isEmpty() || f.Wrap == wdFindContinue || !f.Forward)
+        return stepByStep();
+    const SearchSpec spec = makeSpec(f.Text, f.MatchWildcards, f.MatchCase, f.MatchWholeWord);
+    const QList<ReplacementPart> parts = parseReplacement(f.Replacement.Text, f.MatchWildcards, QString());
+    const bool plain = parts.size() <= 1 && (parts.isEmpty() || parts[0].kind == ReplacementPart::Text) &&
+                       !(f.MatchWildcards && f.Replacement.Text.contains(QLatin1String("^&")));
+    Reference<css::task::XJob> job(d_->inst->inOffice(), UNO_QUERY);
+    if (spec.pieces.size() != 1 || !plain || !job.is())
+        return stepByStep();
+    const QString text = parts.isEmpty() ? QString() : parts[0].text;
+    Instance::Watch watch(*d_->inst, 60000);
+    return guarded(QStringLiteral("Find.Execute"), [&] {
+        Sequence<Any> out;
+        rowAction(job, *d_, "ReplaceFromRow", tableNo, row,
+                  {{OU("Search"), Any(toOU(spec.pieces[0]))},
+                   {OU("Regex"), Any(spec.regex)},
+                   {OU("CaseSensitive"), Any(spec.caseSensitive)},
+                   {OU("Replace"), Any(toOU(text))}}) >>= out;
+        sal_Int32 n = 0;
+        Reference<text::XTextCursor> cursor;
+        if (out.getLength() != 2 || !(out[0] >>= n) || !(out[1] >>= cursor) || !cursor.is())
+            raise(err::CommandFailed, QStringLiteral("The office's answer is not understood"), QStringLiteral("Find"));
+        d_->cellMode = false;
+        d_->cc = cursor;
+        for (sal_Int32 i = 0; i < n; ++i)
+            d_->textAdded(text);
+        return n > 0;
+    });
+}
+
+bool Document::RowCellsMayEndInBreaks(long tableNo, long row)
+{
+    needSelection(d_);
+    Reference<css::task::XJob> job(d_->inst->inOffice(), UNO_QUERY);
+    if (!job.is()) {
+        // A cell's Word text ends in its own tail, so an ending not in the row's text is in none
+        // of its cells.
+        const QString text = Tables()(tableNo).Rows()(row).Range().Text();
+        return text.contains(QStringLiteral("\r\r\x07")) || text.contains(QStringLiteral("\x0b\r\x07"));
+    }
+    Instance::Watch watch(*d_->inst, 60000);
+    return guarded(QStringLiteral("Row"), [&] {
+        Sequence<rtl::OUString> cells;
+        if (!(rowAction(job, *d_, "RowCellStrings", tableNo, row, {}) >>= cells))
+            raise(err::CommandFailed, QStringLiteral("The office's answer is not understood"), QStringLiteral("Row"));
+        // Paragraph ends and line breaks both read as a line feed in the office's string; an
+        // empty last paragraph or a closing line break leaves one at the end.
+        for (const auto& c : cells)
+            if (c.endsWith(OU("\n")))
+                return true;
+        return false;
+    });
+}
+
+void Document::PasteAppendTableBelowRow(long tableNo, long row, bool& placed)
+{
+    needSelection(d_);
+    placed = false;
+    const ClipContent clip = clipboard();
+    Reference<css::task::XJob> job(d_->inst->inOffice(), UNO_QUERY);
+    // A copy from another office would be read over the pipe, and one without rows is refused
+    // by the paste.
+    if (!job.is() || !clip.transferable.is() || clip.tableRows <= 0 || clip.source.lock() != d_->inst) {
+        Tables()(tableNo).Rows()(row).Select();
+        word::Selection sel = Selection();
+        sel.GoTo(wdGoToLine, wdGoToNext, 1);
+        placed = true;
+        sel.PasteAppendTable();
+        return;
+    }
+    Instance::Watch watch(*d_->inst, 60000);
+    guarded(QStringLiteral("Selection.PasteAppendTable"), [&] {
+        d_->cellMode = false;
+        d_->cc.clear();
+        Sequence<Any> out;
+        rowAction(job, *d_, "AppendRowsBelow", tableNo, row,
+                  {{OU("Rows"), Any(sal_Int32(clip.tableRows))}, {OU("Copy"), Any(clip.transferable)}}) >>= out;
+        sal_Int32 stage = 0;
+        Reference<text::XTextCursor> cursor;
+        if (out.getLength() != 2 || !(out[0] >>= stage))
+            raise(err::CommandFailed, QStringLiteral("The office's answer is not understood"), QStringLiteral("PasteAppendTable"));
+        out[1] >>= cursor;
+        if (stage == 0)
+            raise(err::BadParameter, QStringLiteral("The requested member of the collection does not exist."), QStringLiteral("Rows"));
+        placed = true;
+        d_->cc = cursor;
+        if (stage == 1)
+            raise(err::CommandFailed, QStringLiteral("There is no table above the selection"), QStringLiteral("PasteAppendTable"));
+        d_->touched();
+    });
+}
+
+} // namespace qm::office::word
