@@ -1,56 +1,44 @@
 // The find of the main window over one year of a calendar of 2,000 events, 200 of them recurring
 // series (100 weekly without end, 100 every third day 60 times), list rows and hour totals included.
-// Cold: the store is opened afresh, so every file is read and parsed; warm: the folder was listed.
+// Every round of the first two starts as a program does: a new store and a new, empty window (their
+// teardown is not timed).
+//   First: no index of the calendar's spans yet, so every file is read and parsed (and the index
+//          written).
+//   Cold:  the index written by an earlier run: the files are listed, and only those whose items
+//          can meet the year are parsed.
+//   Warm:  the same store and window again; the folder was listed and its items read.
 
 #include "app/Form1.h"
 #include "app/SharedState.h"
 #include "platform/outlook/Store.h"
+#include "support/BenchStore.h"
 #include "support/TestEnv.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace qm;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-}
-
 QString storeRoot()
 {
     static QTemporaryDir dir;
     static bool made = false;
     const QString root = dir.path();
-    if (made)
-        return root;
-    made = true;
-    writeFile(root + "/Calendar/.quillmar-folder", "[Folder]\nName=Calendar\nDefaultItemType=1\nRole=Calendar\n");
-    for (int i = 0; i < 2000; ++i) {
-        const QDateTime start = QDateTime(QDate(2023, 7, 1), QTime(8, 0)).addDays(i % 540).addSecs((i % 9) * 3600);
-        QByteArray ev = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\nBEGIN:VEVENT\r\nUID:ev-" + QByteArray::number(i) +
-                        "\r\nDTSTAMP:20230101T000000Z\r\nDTSTART:" + start.toString("yyyyMMddTHHmmss").toLatin1() +
-                        "\r\nDTEND:" + start.addSecs(3600).toString("yyyyMMddTHHmmss").toLatin1() +
-                        "\r\nSUMMARY:Event " + QByteArray::number(i) + "\r\nLOCATION:Room " + QByteArray::number(i % 12) + "\r\n";
-        if (i % 10 == 0)
-            ev += i % 20 == 0 ? "RRULE:FREQ=WEEKLY\r\n" : "RRULE:FREQ=DAILY;INTERVAL=3;COUNT=60\r\n";
-        ev += "END:VEVENT\r\nEND:VCALENDAR\r\n";
-        writeFile(root + QStringLiteral("/Calendar/ev-%1.ics").arg(i), ev);
+    if (!made) {
+        made = true;
+        bench::writeFolder(root + "/Calendar", "Calendar", 1, "Calendar");
+        bench::writeYearCalendar(root + "/Calendar");
     }
     return root;
 }
 
 struct Window {
-    test::TempHome home;
     std::unique_ptr<app::Form1> form;
     Window()
     {
@@ -68,17 +56,41 @@ struct Window {
     }
 };
 
-void BM_FindCalendarYearCold(benchmark::State& state)
+void dropIndex()
+{
+    QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/quillmar").removeRecursively();
+}
+
+// A new store and window each round, as in a program just started.
+void freshRounds(benchmark::State& state, bool withIndex)
 {
     const QString root = storeRoot();
-    Window w;
+    dropIndex();
+    if (withIndex) {
+        outlook::Store store(root);
+        Window().find(store);
+    }
     int n = 0;
     for (auto _ : state) {
-        outlook::Store store(root);
-        n = w.find(store);
+        state.PauseTiming();
+        if (!withIndex)
+            dropIndex();
+        auto store = std::make_unique<outlook::Store>(root);
+        auto w = std::make_unique<Window>();
+        state.ResumeTiming();
+        n = w->find(*store);
+        state.PauseTiming();
+        w.reset();
+        store.reset();
+        state.ResumeTiming();
     }
     state.counters["items"] = n;
 }
+
+void BM_FindCalendarYearFirst(benchmark::State& state) { freshRounds(state, false); }
+BENCHMARK(BM_FindCalendarYearFirst)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FindCalendarYearCold(benchmark::State& state) { freshRounds(state, true); }
 BENCHMARK(BM_FindCalendarYearCold)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_FindCalendarYearWarm(benchmark::State& state)
@@ -99,6 +111,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication a(argc, argv);
+    // Settings and the index go to folders of their own, not the user's.
+    test::TempHome home;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

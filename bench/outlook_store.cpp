@@ -2,26 +2,19 @@
 #include "platform/automation/Locale.h"
 #include "platform/outlook/Collections.h"
 #include "platform/outlook/Store.h"
+#include "support/BenchStore.h"
+#include "support/TestEnv.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 using namespace qm::outlook;
 using qm::automation::Variant;
+using namespace qm::bench;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-}
 
 QString storeRoot()
 {
@@ -31,56 +24,15 @@ QString storeRoot()
     if (made)
         return root;
     made = true;
-    writeFile(root + "/Inbox/.quillmar-folder", "[Folder]\nName=Inbox\nDefaultItemType=0\nRole=Inbox\n");
-    QDir().mkpath(root + "/Inbox/new");
-    for (int i = 0; i < 10000; ++i) {
-        const QDateTime when = QDateTime(QDate(2024, 1, 1), QTime(8, 0), Qt::UTC).addSecs(i * 937);
-        const QByteArray date = QLocale::c().toString(when, QStringLiteral("ddd, d MMM yyyy HH:mm:ss")).toLatin1() + " +0000";
-        QByteArray m = "Received: from mx.example.org by mail.example.net; " + date + "\r\n"
-                       "From: Sender " + QByteArray::number(i % 97) + " <sender" + QByteArray::number(i % 97) + "@example.org>\r\n"
-                       "To: me@example.net\r\nSubject: Message number " + QByteArray::number(i) + "\r\n"
-                       "Date: " + date + "\r\nMessage-ID: <" + QByteArray::number(i) + "@example.org>\r\nMIME-Version: 1.0\r\n";
-        const QByteArray text = QByteArray("Some text of the message, line after line.\r\n").repeated(20);
-        if (i % 5 == 0) {
-            m += "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + text +
-                 "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"data" +
-                 QByteArray::number(i) + ".bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-                 QByteArray(3000, char(i)).toBase64() + "\r\n--b--\r\n";
-        } else {
-            m += "Content-Type: text/plain; charset=utf-8\r\n\r\n" + text;
-        }
-        writeFile(root + QStringLiteral("/Inbox/cur/%1.%2.bench:2,S").arg(1700000000 + i).arg(i), m);
-    }
-    writeFile(root + "/Calendar/.quillmar-folder", "[Folder]\nName=Calendar\nDefaultItemType=1\nRole=Calendar\n");
-    for (int i = 0; i < 2000; ++i) {
-        const QDateTime start = QDateTime(QDate(2023, 7, 1), QTime(8, 0)).addDays(i % 540).addSecs((i % 9) * 3600);
-        QByteArray ev = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\nBEGIN:VEVENT\r\nUID:ev-" + QByteArray::number(i) +
-                        "\r\nDTSTAMP:20230101T000000Z\r\nDTSTART:" + start.toString("yyyyMMddTHHmmss").toLatin1() +
-                        "\r\nDTEND:" + start.addSecs(3600).toString("yyyyMMddTHHmmss").toLatin1() +
-                        "\r\nSUMMARY:Event " + QByteArray::number(i) + "\r\nLOCATION:Room " + QByteArray::number(i % 12) + "\r\n";
-        if (i % 10 == 0)
-            ev += i % 20 == 0 ? "RRULE:FREQ=WEEKLY\r\n" : "RRULE:FREQ=DAILY;INTERVAL=3;COUNT=60\r\n";
-        ev += "END:VEVENT\r\nEND:VCALENDAR\r\n";
-        writeFile(root + QStringLiteral("/Calendar/ev-%1.ics").arg(i), ev);
-    }
-    // Address books and calendars as vdirsyncer leaves them: one small file per item.
-    writeFile(root + "/Contacts/.quillmar-folder", "[Folder]\nName=Contacts\nDefaultItemType=2\nRole=Contacts\n");
-    for (int i = 0; i < 10000; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        writeFile(root + QStringLiteral("/Contacts/c-%1.vcf").arg(i),
-                  "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-" + n + "\r\nFN:Person " + n + "\r\nN:Person " + n +
-                      ";Given;;;\r\nEMAIL;TYPE=INTERNET:p" + n + "@example.org\r\nTEL;TYPE=WORK:+49 30 " + n +
-                      "\r\nADR;TYPE=WORK:;;Street " + n + ";Berlin;;10115;Germany\r\nEND:VCARD\r\n");
-    }
-    writeFile(root + "/Events/.quillmar-folder", "[Folder]\nName=Events\nDefaultItemType=1\n");
-    for (int i = 0; i < 10000; ++i) {
-        const QDateTime start = QDateTime(QDate(2020, 1, 1), QTime(8, 0)).addDays(i % 2000).addSecs((i % 9) * 3600);
-        writeFile(root + QStringLiteral("/Events/e-%1.ics").arg(i),
-                  "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\nBEGIN:VEVENT\r\nUID:e-" + QByteArray::number(i) +
-                      "\r\nDTSTAMP:20230101T000000Z\r\nDTSTART:" + start.toString("yyyyMMddTHHmmss").toLatin1() +
-                      "\r\nDTEND:" + start.addSecs(3600).toString("yyyyMMddTHHmmss").toLatin1() + "\r\nSUMMARY:Event " +
-                      QByteArray::number(i) + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
-    }
+    writeFolder(root + "/Inbox", "Inbox", 0, "Inbox");
+    writeMaildir(root + "/Inbox", 10000);
+    writeFolder(root + "/Calendar", "Calendar", 1, "Calendar");
+    writeYearCalendar(root + "/Calendar");
+    // Address books and calendars as a sync tool leaves them: one small file per item.
+    writeFolder(root + "/Contacts", "Contacts", 2, "Contacts");
+    writeContacts(root + "/Contacts", 10000);
+    writeFolder(root + "/Events", "Events", 1);
+    writeEvents(root + "/Events", 10000);
     return root;
 }
 
@@ -166,7 +118,8 @@ void restrictYear(Store& store)
     benchmark::DoNotOptimize(n);
 }
 
-// The folder's files read and parsed afresh in every round.
+// The folder's files read and parsed afresh in every round (the index of their spans, written in
+// the first, spares those outside the year).
 void BM_RestrictCalendarYearCold(benchmark::State& state)
 {
     const QString root = storeRoot();
@@ -192,6 +145,8 @@ BENCHMARK(BM_RestrictCalendarYearWarm)->Unit(benchmark::kMillisecond)->Iteration
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The store's index goes to a cache folder of its own, not the user's.
+    qm::test::TempHome home;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

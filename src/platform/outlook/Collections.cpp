@@ -1,5 +1,7 @@
 #include "platform/outlook/Collections.h"
 
+#include "platform/outlook/SpanIndex.h"
+
 #include "platform/automation/CallPump.h"
 #include "platform/automation/Locale.h"
 
@@ -250,15 +252,28 @@ QList<ItemPtr> Items::list()
     for (const auto& item : base) {
         if (!filters_.isEmpty() && ++seen % 256 == 0)
             automation::pumpLongCall(seen, int(base.size()));
-        if (includeRecurrences_ && item->kind() == Kind::Appointment && item->incidence()->recurs()) {
+        // An item not read yet whose span the filters reject is never parsed; one without a
+        // span in the index gives it one once read.
+        const bool unread = !filters_.isEmpty() && !item->isLoaded();
+        bool indexed = false;
+        if (unread) {
+            const auto span = folder_->indexedSpan(*item);
+            if (span && spanFails(filters_, *span, includeRecurrences_))
+                continue;
+            indexed = span.has_value();
+        }
+        if (includeRecurrences_ && item->kind() == Kind::Appointment && item->incidence() && item->incidence()->recurs()) {
             for (const auto& occ : expandOccurrences(item, from, to))
                 if (passes(*occ))
                     out.append(occ);
-            continue;
-        }
-        if (passes(*item))
+        } else if (passes(*item)) {
             out.append(item);
+        }
+        if (unread && !indexed)
+            folder_->recordSpan(*item);
     }
+    if (!filters_.isEmpty())
+        folder_->saveSpans();
     sortList(out);
     cache_ = out;
     return out;

@@ -343,6 +343,8 @@ QString Item::entryId() const
     return sha1Hex(f ? f->relPath() : QString()).left(8) + sha1Hex(fileKey());
 }
 
+bool Item::isLoaded() const { return data().loaded; }
+
 bool Item::ensureLoaded() const
 {
     Data& d = data();

@@ -81,6 +81,8 @@ public:
 
     // Reads the file (headers only for mail). False, with one line on stderr, when it is malformed.
     bool ensureLoaded() const;
+    // Whether the file was read already.
+    bool isLoaded() const;
 
     QByteArray rawSource() const;
     // iCalendar kinds: the file's calendar and the item's own component (the master for a series;

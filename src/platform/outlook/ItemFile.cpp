@@ -2,10 +2,13 @@
 
 #include <KCodecs>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QTextCodec>
+
+#include <sys/stat.h>
 
 namespace qm::outlook {
 
@@ -200,13 +203,26 @@ std::shared_ptr<const ItemFile> ItemFile::read(const QString& path, int folderTy
         return nullptr;
     }
     const QFileInfo fi(f);
+    struct stat st {};
+    const bool statted = ::fstat(f.handle(), &st) == 0;
     auto file = fromBytes(f.readAll(), path.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive), folderType, error);
     if (!file)
         return nullptr;
     auto own = std::const_pointer_cast<ItemFile>(file);
     own->size_ = fi.size();
     own->mtime_ = fi.lastModified();
+    if (statted) {
+        own->mtimeNs_ = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+        own->inode_ = qint64(st.st_ino);
+    }
     return file;
+}
+
+const QByteArray& ItemFile::digest() const
+{
+    if (digest_.isEmpty())
+        digest_ = QCryptographicHash::hash(bytes_, QCryptographicHash::Md5);
+    return digest_;
 }
 
 std::shared_ptr<const ItemFile> ItemFile::fromBytes(QByteArray bytes, bool card, int folderType, QString* error)

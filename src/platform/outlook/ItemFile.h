@@ -36,6 +36,11 @@ public:
     // The file's size and modification time when it was read (read() only).
     qint64 fileSize() const { return size_; }
     QDateTime fileTime() const { return mtime_; }
+    // read() only: the modification time in nanoseconds and the inode, as of before the read.
+    qint64 fileTimeNs() const { return mtimeNs_; }
+    qint64 inode() const { return inode_; }
+    // A digest of the bytes, worked out once.
+    const QByteArray& digest() const;
     const QByteArray& bytes() const { return bytes_; }
     const QList<Part>& parts() const { return parts_; }
     int indexOfKey(const QString& key) const;
@@ -54,6 +59,9 @@ private:
     bool card_ = false;
     qint64 size_ = 0;
     QDateTime mtime_;
+    qint64 mtimeNs_ = 0;
+    qint64 inode_ = 0;
+    mutable QByteArray digest_;
     QList<Part> parts_;
     // iCalendar: the file without any item component, and where the components go in it.
     QByteArray shell_;

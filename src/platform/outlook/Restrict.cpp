@@ -268,6 +268,60 @@ bool Filter::matches(Item& item) const
     return false;
 }
 
+Filter::Verdict Filter::judgeSpan(qint64 startLo, qint64 startHi, qint64 endLo, qint64 endHi) const
+{
+    // A text that is no date raises on a field whose value turns out to be one.
+    const auto mayRaise = [](const Term& t) { return !t.isNumber && !t.date.isValid(); };
+    // True when the term fails for every value in [lo, hi].
+    const auto fails = [&](const Term& t) {
+        if (t.isNumber || !t.date.isValid())
+            return false;
+        qint64 lo, hi;
+        if (t.field.compare(QLatin1String("Start"), Qt::CaseInsensitive) == 0) {
+            lo = startLo;
+            hi = startHi;
+        } else if (t.field.compare(QLatin1String("End"), Qt::CaseInsensitive) == 0) {
+            lo = endLo;
+            hi = endHi;
+        } else {
+            return false;
+        }
+        const qint64 d = toMinute(t.date);
+        if (t.op == QLatin1String("="))
+            return d < lo || d > hi;
+        if (t.op == QLatin1String("<>"))
+            return lo == d && hi == d;
+        if (t.op == QLatin1String("<"))
+            return lo >= d;
+        if (t.op == QLatin1String("<="))
+            return lo > d;
+        if (t.op == QLatin1String(">"))
+            return hi <= d;
+        return hi < d;
+    };
+    if (alternatives_.size() == 1) {
+        // Terms are read in order up to the first that fails.
+        for (const auto& t : alternatives_.first()) {
+            if (fails(t))
+                return Verdict::Fails;
+            if (mayRaise(t))
+                return Verdict::Unknown;
+        }
+        return Verdict::Open;
+    }
+    bool allFail = true;
+    for (const auto& alt : alternatives_) {
+        bool altFails = false;
+        for (const auto& t : alt) {
+            if (mayRaise(t))
+                return Verdict::Unknown;
+            altFails = altFails || fails(t);
+        }
+        allFail = allFail && altFails;
+    }
+    return allFail ? Verdict::Fails : Verdict::Open;
+}
+
 void Filter::window(QDateTime* from, QDateTime* to) const
 {
     *from = QDateTime();

@@ -20,6 +20,12 @@ public:
     // The time window the filter puts on [Start]/[End] (for expanding series); invalid ends when open.
     void window(QDateTime* from, QDateTime* to) const;
 
+    // What the filter does with any item whose Start lies in [startLo, startHi] and End in
+    // [endLo, endHi] (minutes on the wall clock), judged from its [Start]/[End] terms alone:
+    // Fails surely, Unknown when a term it may read first could raise, else Open.
+    enum class Verdict { Fails, Unknown, Open };
+    Verdict judgeSpan(qint64 startLo, qint64 startHi, qint64 endLo, qint64 endHi) const;
+
     struct Term {
         QString field;
         QString op;

@@ -416,6 +416,40 @@ void Folder::rescan(bool settle)
         itemAdd_.raise(QStringLiteral("ItemAdd"), {Variant(item)});
 }
 
+std::optional<ItemSpan> Folder::indexedSpan(const Item& item)
+{
+    const auto file = item.fileData();
+    if (!file || file->isCard() || !item.filePath().startsWith(dirPath_))
+        return std::nullopt;
+    if (!spans_)
+        spans_ = std::make_unique<SpanIndex>(dirPath_);
+    return spans_->lookup(item.filePath().mid(dirPath_.size() + 1), *file, item.partKey());
+}
+
+void Folder::recordSpan(Item& item)
+{
+    const auto file = item.fileData();
+    if (!file || file->isCard() || !item.filePath().startsWith(dirPath_))
+        return;
+    const auto span = spanOf(item);
+    if (!span)
+        return;
+    if (!spans_)
+        spans_ = std::make_unique<SpanIndex>(dirPath_);
+    spans_->record(item.filePath().mid(dirPath_.size() + 1), *file, item.partKey(), *span);
+}
+
+void Folder::saveSpans()
+{
+    if (!spans_)
+        return;
+    QSet<QString> present;
+    for (auto it = files_.cbegin(); it != files_.cend(); ++it)
+        if (it.key().startsWith(dirPath_))
+            present.insert(it.key().mid(dirPath_.size() + 1));
+    spans_->save(present);
+}
+
 QString Folder::fileDirFor(Kind kind) const
 {
     if (kind == Kind::Mail)

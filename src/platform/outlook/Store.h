@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/outlook/Item.h"
+#include "platform/outlook/SpanIndex.h"
 
 #include <QHash>
 #include <QSet>
@@ -84,6 +85,12 @@ public:
     // ItemAdd subscriptions of the folder's Items collections.
     automation::Connection adviseItemAdd(automation::EventHandler handler);
 
+    // The span index of the folder's calendar files: what it holds for an item not read yet,
+    // what a read item adds to it, and the write of what was added.
+    std::optional<ItemSpan> indexedSpan(const Item& item);
+    void recordSpan(Item& item);
+    void saveSpans();
+
     void setParentFolder(const FolderPtr& p) { parent_ = p; }
     // The store is going away; the folder lives on for whoever still holds it, without it.
     void detach() { store_ = nullptr; }
@@ -122,6 +129,7 @@ private:
     QTimer* pendingTimer_ = nullptr;   // looks again at files still being written
     QTimer* pollTimer_ = nullptr;      // reads the directory now and then, for events the watcher missed
     QHash<QString, qint64> pending_;   // file -> when it was first seen unready (ms since the epoch)
+    std::unique_ptr<SpanIndex> spans_;
 };
 
 class Store {
