@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <cstdio>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -86,11 +88,30 @@ QString pdfText(const QString& pdf, bool keepLayout)
     QStringList args{pdf, QStringLiteral("-")};
     if (keepLayout)
         args.prepend(QStringLiteral("-layout"));
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), args);
-    if (!p.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
+    // A loaded machine can fail the fork or the read for a moment; an empty text would then look
+    // like a document that printed nothing.
+    QString why;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(500);
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), args);
+        if (!p.waitForStarted(10000)) {
+            why = p.errorString();
+            continue;
+        }
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished(1000);
+            why = QStringLiteral("no end within 30 s");
+            continue;
+        }
+        if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return QString::fromUtf8(p.readAllStandardOutput());
+        why = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    }
+    std::fprintf(stderr, "pdftotext %s: %s\n", qPrintable(pdf), qPrintable(why));
+    return {};
 }
 
 } // namespace qm::test
