@@ -1,5 +1,7 @@
 #include "platform/office/excel/Handles.h"
 
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/XModel.hpp>
@@ -153,6 +155,16 @@ Workbook Access::book(std::shared_ptr<BookState> b)
     Workbook w;
     w.b_ = std::move(b);
     return w;
+}
+
+Reference<css::drawing::XShapes> drawPage(const Reference<sheet::XSpreadsheet>& s)
+{
+    Reference<css::drawing::XDrawPageSupplier> dps(s, UNO_QUERY_THROW);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    // Still the way to a sheet's own drawing layer.
+    return Reference<css::drawing::XShapes>(dps->getDrawPage(), UNO_QUERY_THROW);
+#pragma GCC diagnostic pop
 }
 
 } // namespace detail

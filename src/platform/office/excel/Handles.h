@@ -5,6 +5,7 @@
 
 #include "platform/office/excel/Excel.h"
 
+#include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -114,6 +115,8 @@ void selectInView(BookState& b, const RangeState& r);
 long print(const BookState& b, std::optional<long> sheetIndex);
 CellRangeAddress address(long sheetIndex, sal_Int32 r1, sal_Int32 c1, sal_Int32 r2, sal_Int32 c2);
 void checkIndex(long v, const char* what);
+// The sheet's own drawing layer: its pictures and other shapes.
+Reference<css::drawing::XShapes> drawPage(const Reference<sheet::XSpreadsheet>& s);
 
 constexpr double hmmPerPoint = 2540.0 / 72.0;
 

@@ -5,7 +5,6 @@
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
-#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/graphic/GraphicProvider.hpp>
@@ -36,16 +35,6 @@ QString linkUrl(const QString& address)
     if (address.startsWith(QLatin1Char('/')))
         return fileUrl(address);
     return address;
-}
-
-Reference<css::drawing::XShapes> drawPage(const Reference<sheet::XSpreadsheet>& s)
-{
-    Reference<css::drawing::XDrawPageSupplier> dps(s, UNO_QUERY_THROW);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    // Still the way to a sheet's own drawing layer.
-    return Reference<css::drawing::XShapes>(dps->getDrawPage(), UNO_QUERY_THROW);
-#pragma GCC diagnostic pop
 }
 
 // Every cell of a range, by rows, bounded to the used area so that whole rows stay cheap.
