@@ -38,6 +38,8 @@
 #include <com/sun/star/util/XReplaceDescriptor.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
+#include "Pristine.h"
+
 #include <cppuhelper/implbase2.hxx>
 #include <cppuhelper/implementationentry.hxx>
 #include <cppuhelper/supportsservice.hxx>
@@ -432,6 +434,8 @@ public:
             return appendRowsBelow(args);
         if (action == "RowCellStrings")
             return rowCellStrings(args);
+        if (action == "Pristine")
+            return qm::inoffice::pristine(args);
         refuse("Action");
     }
     OUString SAL_CALL getImplementationName() override { return OUString::createFromAscii(kName); }

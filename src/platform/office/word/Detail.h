@@ -16,7 +16,9 @@
 #include <com/sun/star/util/XReplaceable.hpp>
 #include <com/sun/star/util/XSearchDescriptor.hpp>
 
+#include <QDateTime>
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 
@@ -25,6 +27,21 @@ namespace qm::office::word::detail {
 using css::text::XText;
 using css::text::XTextRange;
 using css::text::XTextTable;
+
+// A template document kept loaded after its document was closed: the next document from the same
+// file is this one, brought back to how it was loaded (TemplatePool.cpp).
+// Beyond this many edits through us an undo costs more than a fresh load; such documents (a whole
+// table or report run) also clear their undo stack when asked.
+constexpr long kPoolEditLimit = 1000;
+
+struct PooledTemplate {
+    QString path; // absolute
+    QDateTime modified;
+    qint64 size = -1;
+    Reference<css::lang::XComponent> comp;
+    QString pristine; // the office's fingerprint of it as loaded
+    bool inUse = false;
+};
 
 struct AppState {
     InstancePtr inst;
@@ -39,9 +56,23 @@ struct AppState {
     // application, they serve every document of a run.
     QHash<QString, Reference<css::util::XReplaceDescriptor>> descriptors;
 
+    QList<std::shared_ptr<PooledTemplate>> pool;
+    QSet<QString> unpooled; // templates whose documents could not be brought back
+
     void check() const;
     std::shared_ptr<DocState> activeDoc();
     std::shared_ptr<DocState> adopt(Reference<css::lang::XComponent> comp, const QString& path);
+
+    // A document from the pool for `path`, or null (none idle, file changed, pooling off).
+    std::shared_ptr<DocState> fromPool(const QString& path);
+    // A freshly loaded document of `path` becomes the pool's, when it can be brought back later.
+    void enrol(const std::shared_ptr<DocState>& d, const QString& path);
+    // At Close without saving: true when the document went back to the pool instead.
+    bool giveBack(DocState& d);
+    // The document leaves the pool (shown, or too many edits to undo); it closes for real.
+    void keepOut(DocState& d);
+    // The pooled documents nobody uses are closed; all are forgotten when the office is gone.
+    void dropPool();
 };
 
 // A place in a document: a text range in one story, or a block of table cells.
@@ -87,6 +118,11 @@ struct DocState : std::enable_shared_from_this<DocState> {
     QString path;
     QString title; // the name its print jobs carry
     bool closed = false;
+    // A pooled template document, handed out inside one undo context; shown or saved ones are
+    // never handed out again.
+    std::shared_ptr<PooledTemplate> pooled;
+    bool shown = false;
+    bool saved = false;
 
     word::Find selFind;
 

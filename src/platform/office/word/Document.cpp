@@ -140,6 +140,7 @@ Application::~Application()
     for (auto& d : a_->docs)
         d->closed = d->closed || !a_->visible;
     a_->docs.clear();
+    a_->pool.clear();
     a_->inst.reset();
 }
 
@@ -177,6 +178,14 @@ void Application::setVisible(bool v)
 {
     a_->check();
     a_->visible = v;
+    if (v) {
+        // What the user may see is theirs: never handed out again, and no hidden copies stay.
+        for (auto& d : a_->docs) {
+            d->shown = true;
+            a_->keepOut(*d);
+        }
+        a_->dropPool();
+    }
     if (a_->inst->headless())
         return; // nothing to show without a display
     for (auto& d : a_->docs) {
@@ -250,6 +259,7 @@ void Application::Quit()
     for (auto& d : a_->docs)
         d->closed = true;
     a_->docs.clear();
+    a_->pool.clear();
     if (a_->inst)
         a_->inst->quit();
 }
@@ -264,10 +274,16 @@ Document Documents::Add(const QString& Template)
     LoadOptions o;
     o.asTemplate = true;
     o.hidden = !a_->visible;
-    Reference<css::lang::XComponent> c = Template.isEmpty() ? a_->inst->newDocument("private:factory/swriter", o.hidden)
-                                                            : a_->inst->load(Template, o);
     Document d;
-    d.d_ = a_->adopt(c, QString());
+    if (!Template.isEmpty() && o.hidden)
+        d.d_ = a_->fromPool(Template);
+    if (!d.d_) {
+        Reference<css::lang::XComponent> c = Template.isEmpty() ? a_->inst->newDocument("private:factory/swriter", o.hidden)
+                                                                : a_->inst->load(Template, o);
+        d.d_ = a_->adopt(c, QString());
+        if (!Template.isEmpty() && o.hidden)
+            a_->enrol(d.d_, Template);
+    }
     d.d_->app = a_;
     d.d_->title = Template.isEmpty() ? QStringLiteral("Document") : QFileInfo(Template).fileName();
     return d;
@@ -377,6 +393,14 @@ Selection Document::Selection() const
 void Document::UndoClear()
 {
     needDocument(d_);
+    if (d_->pooled) {
+        // The item's undo context takes the document back at Close; while it is open the office
+        // offers no undo, as after a clear.
+        if (d_->edits <= kPoolEditLimit)
+            return;
+        if (auto a = d_->app.lock())
+            a->keepOut(*d_);
+    }
     guarded(QStringLiteral("UndoClear"), [&] {
         Reference<css::document::XUndoManagerSupplier>(d_->model, UNO_QUERY_THROW)->getUndoManager()->clear();
     });
@@ -400,6 +424,7 @@ void Document::SaveAs(const QString& FileName)
         filter = QStringLiteral("writer_pdf_Export");
     else if (suffix == QLatin1String("rtf"))
         filter = QStringLiteral("Rich Text Format");
+    d_->saved = true;
     Instance::Watch watch(*d_->inst, 120000);
     guarded(QStringLiteral("SaveAs %1").arg(FileName), [&] {
         Reference<css::frame::XStorable>(d_->model, UNO_QUERY_THROW)
@@ -425,13 +450,19 @@ void Document::Close(bool SaveChanges)
     d_->closed = true;
     if (SaveChanges && !d_->path.isEmpty())
         SaveAs(d_->path);
+    const std::shared_ptr<AppState> a = d_->app.lock();
     Instance::Watch watch(*d_->inst, 30000);
     guarded(QStringLiteral("Close"), [&] {
-        if (!d_->inst->alive())
+        if (!d_->inst->alive()) {
+            if (a)
+                a->pool.clear();
+            return;
+        }
+        if (a && a->giveBack(*d_))
             return;
         Reference<css::util::XCloseable>(d_->model, UNO_QUERY_THROW)->close(true);
     });
-    if (auto a = d_->app.lock())
+    if (a)
         a->docs.removeAll(d_);
 }
 
