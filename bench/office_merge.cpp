@@ -2,6 +2,7 @@
 // (new document from the template, 30 whole-word replacements over the searched stories, PDF or
 // print, close) beside the office's own mail merge of the same page with the same data.
 
+#include "MailMergeAnchor.h"
 #include "platform/automation/Shutdown.h"
 #include "platform/office/Instance.h"
 #include "platform/office/word/Word.h"
@@ -37,101 +38,28 @@ using namespace qm::office::word;
 
 namespace {
 
-constexpr int kFields = 30;
+constexpr int kFields = qm::bench::kMergeFields;
 
-QString value(int record, int field) { return QStringLiteral("Value %1 of record %2").arg(field).arg(record); }
+QString value(int record, int field) { return qm::bench::mergeValue(record, field); }
 
 struct Setup {
-    QTemporaryDir dir;
     std::shared_ptr<Application> app;
+    std::unique_ptr<qm::bench::MailMergeAnchor> anchor;
     QString placeholderTemplate; // .dotx with #Field1 ... #Field30
-    QString dataSource; // the database file of the CSV folder; the merge finds it by its URL
-    int records = 0;
 
     Setup()
     {
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
         app = Application::create();
-        placeholderTemplate = build(QString());
-        createDataSource();
+        anchor = std::make_unique<qm::bench::MailMergeAnchor>(app, std::initializer_list<int>{1, 20});
+        placeholderTemplate = anchor->letter();
     }
     ~Setup()
     {
+        anchor.reset();
         app->Quit();
     }
-
-    // Table "data<n>" of the CSV folder: n records.
-    void writeData(int n)
-    {
-        QFile f(dir.filePath(QStringLiteral("csv/data%1.csv").arg(n)));
-        QDir().mkpath(dir.filePath(QStringLiteral("csv")));
-        f.open(QIODevice::WriteOnly);
-        QStringList head;
-        for (int i = 1; i <= kFields; ++i)
-            head << QStringLiteral("F%1").arg(i);
-        f.write(head.join(QLatin1Char(',')).toUtf8() + "\n");
-        for (int r = 1; r <= n; ++r) {
-            QStringList row;
-            for (int i = 1; i <= kFields; ++i)
-                row << QLatin1Char('"') + value(r, i) + QLatin1Char('"');
-            f.write(row.join(QLatin1Char(',')).toUtf8() + "\n");
-        }
-    }
-
-    void createDataSource()
-    {
-        writeData(1);
-        writeData(20);
-        Reference<css::lang::XSingleServiceFactory> context(app->instance()->create(QStringLiteral("com.sun.star.sdb.DatabaseContext")), UNO_QUERY_THROW);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        // The database context's way of making a new data source.
-        Reference<css::beans::XPropertySet> ds(context->createInstance(), UNO_QUERY_THROW);
-#pragma GCC diagnostic pop
-        ds->setPropertyValue(OU("URL"), Any(toOU(QStringLiteral("sdbc:flat:") + fileUrl(dir.filePath(QStringLiteral("csv"))))));
-        ds->setPropertyValue(OU("Info"), Any(props({prop("Extension", Any(OU("csv"))), prop("HeaderLine", Any(true)),
-                                                    prop("FieldDelimiter", Any(OU(","))), prop("StringDelimiter", Any(OU("\""))),
-                                                    prop("CharSet", Any(OU("UTF-8")))})));
-        dataSource = fileUrl(dir.filePath(QStringLiteral("bench.odb")));
-        Reference<css::frame::XStorable>(Reference<css::sdb::XDocumentDataSource>(ds, UNO_QUERY_THROW)->getDatabaseDocument(), UNO_QUERY_THROW)
-            ->storeAsURL(toOU(dataSource), {});
-    }
-
-    // One page: a heading, then each field as "Label n: <field>" on a line of its own.
-    // With a table name: mail-merge fields of that table in place of the placeholders.
-    QString build(const QString& table)
-    {
-        const bool mergeFields = !table.isEmpty();
-        Document d = app->Documents().Add();
-        Reference<css::text::XTextDocument> doc(d.component(), UNO_QUERY_THROW);
-        Reference<css::text::XText> text = doc->getText();
-        Reference<css::text::XTextCursor> c = text->createTextCursor();
-        Reference<css::lang::XMultiServiceFactory> factory(doc, UNO_QUERY_THROW);
-        text->insertString(c.get(), OU("Letter"), false);
-        for (int i = 1; i <= kFields; ++i) {
-            text->insertControlCharacter(c.get(), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
-            text->insertString(c.get(), toOU(QStringLiteral("Label %1: ").arg(i)), false);
-            if (!mergeFields) {
-                text->insertString(c.get(), toOU(QStringLiteral("#Field%1").arg(i)), false);
-                continue;
-            }
-            Reference<css::beans::XPropertySet> master(factory->createInstance(OU("com.sun.star.text.FieldMaster.Database")), UNO_QUERY_THROW);
-            master->setPropertyValue(OU("DataBaseName"), Any(toOU(dataSource)));
-            master->setPropertyValue(OU("DataTableName"), Any(toOU(table)));
-            master->setPropertyValue(OU("DataColumnName"), Any(toOU(QStringLiteral("F%1").arg(i))));
-            master->setPropertyValue(OU("DataCommandType"), Any(css::sdb::CommandType::TABLE));
-            Reference<css::text::XDependentTextField> field(factory->createInstance(OU("com.sun.star.text.TextField.Database")), UNO_QUERY_THROW);
-            field->attachTextFieldMaster(master);
-            text->insertTextContent(c.get(), field.get(), false);
-        }
-        const QString path = dir.filePath(mergeFields ? table + QStringLiteral(".ott") : QStringLiteral("Letter.dotx"));
-        Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)
-            ->storeToURL(toOU(fileUrl(path)), props({prop("FilterName", Any(mergeFields ? OU("writer8_template") : OU("MS Word 2007 XML Template")))}));
-        d.Close(false);
-        return path;
-    }
-
 };
 
 Setup& setup()
@@ -190,10 +118,10 @@ void BM_StandInDocument(benchmark::State& state)
         if (print)
             d.PrintOut();
         else
-            d.SaveAs(s.dir.filePath(QStringLiteral("standin%1.pdf").arg(record % 4)));
+            d.SaveAs(s.anchor->dir(QStringLiteral("standin%1.pdf").arg(record % 4)));
         d.Close(false);
     }
-    if (!print && !QFileInfo::exists(s.dir.filePath(QStringLiteral("standin%1.pdf").arg(record % 4))))
+    if (!print && !QFileInfo::exists(s.anchor->dir(QStringLiteral("standin%1.pdf").arg(record % 4))))
         state.SkipWithError("no PDF written");
     state.SetItemsProcessed(state.iterations());
 }
@@ -210,27 +138,11 @@ void BM_MailMergeDocument(benchmark::State& state)
         state.SkipWithError("no default printer");
         return;
     }
-    const QString out = s.dir.filePath(QStringLiteral("mm%1").arg(records));
+    const QString out = s.anchor->dir(QStringLiteral("mm%1").arg(records));
     QDir().mkpath(out);
-    const QString table = QStringLiteral("data%1").arg(records);
-    const QString mergeTemplate = s.build(table);
     for (auto _ : state) {
-        Reference<css::task::XJob> job(s.app->instance()->create(QStringLiteral("com.sun.star.text.MailMerge")), UNO_QUERY_THROW);
-        Sequence<css::beans::NamedValue> args(10);
-        auto* a = args.getArray();
-        a[0] = {OU("DataSourceName"), Any(toOU(s.dataSource))};
-        a[1] = {OU("Command"), Any(toOU(table))};
-        a[2] = {OU("CommandType"), Any(css::sdb::CommandType::TABLE)};
-        a[3] = {OU("DocumentURL"), Any(toOU(fileUrl(mergeTemplate)))};
-        a[4] = {OU("OutputType"), Any(print ? css::text::MailMergeType::PRINTER : css::text::MailMergeType::FILE)};
-        a[5] = {OU("OutputURL"), Any(toOU(fileUrl(out)))};
-        a[6] = {OU("FileNamePrefix"), Any(OU("mm"))};
-        a[7] = {OU("SaveFilter"), Any(OU("writer_pdf_Export"))};
-        a[8] = {OU("SaveAsSingleFile"), Any(false)};
-        a[9] = print ? css::beans::NamedValue{OU("PrintOptions"), Any(props({prop("Name", Any(toOU(printer))), prop("Wait", Any(true))}))}
-                     : css::beans::NamedValue{OU("FileNameFromColumn"), Any(false)};
         try {
-            job->execute(args);
+            s.anchor->merge(records, print ? printer : QString(), out);
         } catch (const css::uno::Exception& e) {
             state.SkipWithError(("mail merge failed: " + toQ(e.Message).toStdString()).c_str());
             break;

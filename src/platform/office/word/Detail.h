@@ -123,6 +123,7 @@ struct DocState : std::enable_shared_from_this<DocState> {
     std::shared_ptr<PooledTemplate> pooled;
     bool shown = false;
     bool saved = false;
+    bool undoUnsafe = false; // an edit the office's undo is known to fail on
 
     word::Find selFind;
 

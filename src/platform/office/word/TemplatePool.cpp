@@ -128,7 +128,7 @@ bool AppState::giveBack(DocState& d)
     const std::shared_ptr<PooledTemplate> p = d.pooled;
     if (!p)
         return false;
-    if (d.shown || d.saved || visible || d.edits > kPoolEditLimit || !inst || !inst->alive()) {
+    if (d.shown || d.saved || d.undoUnsafe || visible || d.edits > kPoolEditLimit || !inst || !inst->alive()) {
         keepOut(d);
         return false;
     }
