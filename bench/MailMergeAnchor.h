@@ -91,6 +91,8 @@ public:
         const QString mergeTemplate = templates_.value(records);
         Reference<css::task::XJob> job(app_->instance()->create(QStringLiteral("com.sun.star.text.MailMerge")), UNO_QUERY_THROW);
         const bool print = !printer.isEmpty();
+        const QString outDir = out.isEmpty() ? dir(QStringLiteral("out")) : out;
+        QDir().mkpath(outDir); // the merge service asks for one even when it prints
         Sequence<css::beans::NamedValue> args(10);
         auto* a = args.getArray();
         a[0] = {OU("DataSourceName"), Any(toOU(dataSource_))};
@@ -98,7 +100,7 @@ public:
         a[2] = {OU("CommandType"), Any(css::sdb::CommandType::TABLE)};
         a[3] = {OU("DocumentURL"), Any(toOU(fileUrl(mergeTemplate)))};
         a[4] = {OU("OutputType"), Any(print ? css::text::MailMergeType::PRINTER : css::text::MailMergeType::FILE)};
-        a[5] = {OU("OutputURL"), Any(toOU(fileUrl(out.isEmpty() ? dir(QStringLiteral("out")) : out)))};
+        a[5] = {OU("OutputURL"), Any(toOU(fileUrl(outDir)))};
         a[6] = {OU("FileNamePrefix"), Any(OU("mm"))};
         a[7] = {OU("SaveFilter"), Any(OU("writer_pdf_Export"))};
         a[8] = {OU("SaveAsSingleFile"), Any(false)};

@@ -1,9 +1,11 @@
 // The print run per item: 100 mails on a one-page Memo template of 30 placeholders printed to the
 // default (CUPS-PDF) queue, 500 mails on a Table template in one shared document, 500 mails on
 // a spreadsheet template (a block of two rows, one copy per mail) in one sheet, 100 mails on a
-// label sheet of 24 labels (five sheets) and 100 report blocks in one document. Compare the
-// per-item time with bench_office_merge's figure for the office's own mail merge of such a page.
+// label sheet of 24 labels (five sheets) and 100 report blocks in one document. Each run's time
+// per item is given beside the office's own mail merge of such a page printed to the same queue,
+// measured in the same program (the anchor), and as a ratio to it.
 
+#include "MailMergeAnchor.h"
 #include "app/SharedState.h"
 #include "platform/automation/Shutdown.h"
 #include "merge/ExcelSheet.h"
@@ -25,6 +27,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QVector>
@@ -41,7 +44,8 @@ namespace css = qm::office::css;
 
 namespace {
 
-constexpr int kFields = 30;
+constexpr int kFields = bench::kMergeFields;
+constexpr int kAnchorRecords = 20;
 
 class Host : public merge::PrintRunHost {
 public:
@@ -89,11 +93,13 @@ public:
     int n_;
 };
 
-QString value(int record, int field) { return QStringLiteral("Value %1 of record %2").arg(field).arg(record); }
+QString value(int record, int field) { return bench::mergeValue(record, field); }
 
 struct Setup {
     QTemporaryDir dir;
     std::shared_ptr<office::word::Application> maker;
+    std::unique_ptr<bench::MailMergeAnchor> anchor;
+    double anchorMs = 0; // the mail merge's time per record printed, once measured
 
     Setup()
     {
@@ -130,7 +136,30 @@ struct Setup {
                 merge::ReplaceText(QStringLiteral("#<Field%1>").arg(i), value(listIndex, i), true, area, true);
         };
     }
-    ~Setup() { maker->Quit(); }
+    ~Setup()
+    {
+        anchor.reset();
+        maker->Quit();
+    }
+
+    // The office's own mail merge of kAnchorRecords records printed on the default queue, per
+    // record: the best of three merges, so that one slow moment of a shared machine does not
+    // flatter the ratios.
+    double mergeMsPerRecord()
+    {
+        if (!anchor)
+            anchor = std::make_unique<bench::MailMergeAnchor>(maker, std::initializer_list<int>{kAnchorRecords});
+        double best = 0;
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer t;
+            t.start();
+            anchor->merge(kAnchorRecords, spooler::defaultPrinter());
+            const double ms = double(t.nsecsElapsed()) / 1e6 / kAnchorRecords;
+            best = i == 0 ? ms : std::min(best, ms);
+        }
+        anchorMs = best;
+        return best;
+    }
 
     void store(const QString& name, const QByteArray& rtf)
     {
@@ -209,28 +238,65 @@ void run(benchmark::State& state, const QString& templ, int items, int expectedJ
         state.SkipWithError("no default printer (run scripts/cups-setup.sh)");
         return;
     }
+    try {
+        if (s.anchorMs <= 0)
+            s.mergeMsPerRecord();
+    } catch (const css::uno::Exception& e) {
+        state.SkipWithError(("mail merge failed: " + office::toQ(e.Message).toStdString()).c_str());
+        return;
+    }
     win::MessageBoxScript boxes;
     Host host;
     host.templ = templ;
+    double ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         s.list(host, items);
         const int before = lastJob();
         state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
         int mode = app::PrintMode::Print;
         merge::PrintSelectedItems(host, mode);
+        ms += double(t.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         int jobs = 0;
         for (const auto& j : spooler::printJobs())
             jobs += j.JobId > before;
-        if (jobs < expectedJobs || boxes.count() > 0)
-            state.SkipWithError("the run did not print what it should");
+        if (jobs < expectedJobs || boxes.count() > 0) {
+            const QString why = QStringLiteral("the run did not print what it should (%1 of %2 jobs) %3")
+                                    .arg(jobs)
+                                    .arg(expectedJobs)
+                                    .arg(boxes.lastPrompt());
+            state.SkipWithError(why.toStdString().c_str());
+            break; // timing stays paused: an errored run may not resume it
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * items);
-    state.counters["ms_per_item"] =
-        benchmark::Counter(double(state.iterations() * items) / 1000.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double perItem = ms / double(state.iterations() * items);
+    state.counters["ms_per_item"] = perItem;
+    state.counters["merge_ms_per_record"] = s.anchorMs;
+    state.counters["ratio_to_merge"] = perItem / s.anchorMs;
+}
+
+// The anchor on its own line of the report.
+void BM_MailMergePrinted20(benchmark::State& state)
+{
+    Setup& s = setup();
+    if (spooler::defaultPrinter().isEmpty()) {
+        state.SkipWithError("no default printer (run scripts/cups-setup.sh)");
+        return;
+    }
+    for (auto _ : state) {
+        try {
+            s.mergeMsPerRecord();
+        } catch (const css::uno::Exception& e) {
+            state.SkipWithError(("mail merge failed: " + office::toQ(e.Message).toStdString()).c_str());
+            return;
+        }
+    }
+    state.counters["merge_ms_per_record"] = s.anchorMs;
 }
 
 void BM_MemoPrintRun100(benchmark::State& state) { run(state, QStringLiteral("MMemo.dotx"), 100, 100); }
@@ -240,6 +306,7 @@ void BM_ReportPrintRun100(benchmark::State& state) { run(state, QStringLiteral("
 
 void BM_SheetPrintRun500(benchmark::State& state) { run(state, QStringLiteral("MList.xltx"), 500, 1); }
 
+BENCHMARK(BM_MailMergePrinted20)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_MemoPrintRun100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TablePrintRun500)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SheetPrintRun500)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -84,8 +84,9 @@ void replaceEverywhere(Document& d, const QString& token, const QString& value)
                           .Replace = wdReplaceAll});
 }
 
-// An item that changes every kind of thing a print run changes.
-void fillItem(Document& d, const QString& name, const QString& insertFile, const QString& picture)
+// An item that changes every kind of thing a print run changes short of pastes and inserted
+// files (those documents are not handed out again).
+void fillItem(Document& d, const QString& name, const QString& picture)
 {
     Selection sel = d.Selection();
     replaceEverywhere(d, QStringLiteral("#<Name>"), name);
@@ -94,14 +95,9 @@ void fillItem(Document& d, const QString& name, const QString& insertFile, const
     sel.GoTo(wdGoToLine, wdGoToAbsolute, 2);
     sel.MoveDown(wdLine, 1, wdExtend);
     sel.Delete();
-    // a row more in the table
-    Table t = d.Tables()(1);
-    t.Rows()(2).Select();
-    sel.Copy();
-    sel.GoTo(wdGoToLine, wdGoToNext, 1);
-    sel.PasteAppendTable();
+    d.Tables()(1).Cell(2, 2).Range().setText(QStringLiteral("cell of ") + name);
     ASSERT_TRUE(sel.Find().Execute({.FindText = QStringLiteral("End"), .Wrap = wdFindContinue}));
-    sel.InsertFile(insertFile);
+    sel.TypeText(QStringLiteral("Typed\rlines of ") + name);
     ASSERT_TRUE(sel.Find().Execute({.FindText = QStringLiteral("Text"), .Wrap = wdFindContinue}));
     sel.Font().setBold(true);
     sel.InlineShapes().AddPicture(picture, false, true);
@@ -134,8 +130,8 @@ TEST(WordTemplatePool, ADocumentHandedOutAgainIsWhatAFreshLoadIs)
     auto app = Application::create();
     Document first = app->Documents().Add(tpl);
     const Reference<css::lang::XComponent> comp = first.component();
-    fillItem(first, QStringLiteral("Alice"), files.rtf, files.picture);
-    ASSERT_TRUE(first.Content().Text().contains(QStringLiteral("Second inserted line")));
+    fillItem(first, QStringLiteral("Alice"), files.picture);
+    ASSERT_TRUE(first.Content().Text().contains(QStringLiteral("lines of Alice")));
     EXPECT_GT(first.PrintOut(), 0);
     first.Close(false);
 
@@ -150,8 +146,8 @@ TEST(WordTemplatePool, ADocumentHandedOutAgainIsWhatAFreshLoadIs)
     EXPECT_TRUE(pristineText.contains(QStringLiteral("^Dropped #Gone")));
 
     // The second item behaves as on a fresh load, and the document comes back again after it.
-    fillItem(second, QStringLiteral("Bob"), files.rtf, files.picture);
-    fillItem(fresh, QStringLiteral("Bob"), files.rtf, files.picture);
+    fillItem(second, QStringLiteral("Bob"), files.picture);
+    fillItem(fresh, QStringLiteral("Bob"), files.picture);
     EXPECT_EQ(observe(second), observe(fresh));
     EXPECT_EQ(app->Documents().Count(), 2);
     second.Close(false);
@@ -174,6 +170,7 @@ TEST(WordTemplatePool, DocumentsThatCannotBeProvenBackAreLoadedAgain)
         QString expected; // the next document's text
     };
     const QString changed = QStringLiteral("Changed on disk");
+    Files files;
     const QList<Case> cases = {
         {"the template changed on disk",
          [&](Application&, Document&, const QString& tpl) { letterTemplate(QFileInfo(tpl).fileName(), changed); }, changed},
@@ -193,6 +190,16 @@ TEST(WordTemplatePool, DocumentsThatCannotBeProvenBackAreLoadedAgain)
              um->unlock();
          },
          {}},
+        {"a file inserted", [&](Application&, Document& d, const QString&) { d.Selection().InsertFile(files.rtf); }, {}},
+        {"a table row pasted",
+         [](Application&, Document& d, const QString&) {
+             Selection sel = d.Selection();
+             d.Tables()(1).Rows()(2).Select();
+             sel.Copy();
+             sel.GoTo(wdGoToLine, wdGoToNext, 1);
+             sel.PasteAppendTable();
+         },
+         {}},
         {"closed behind our back",
          [](Application&, Document& d, const QString&) {
              Reference<css::util::XCloseable>(d.component(), UNO_QUERY_THROW)->close(true);
@@ -206,9 +213,10 @@ TEST(WordTemplatePool, DocumentsThatCannotBeProvenBackAreLoadedAgain)
         const QString tpl = letterTemplate(QStringLiteral("pool-fallback%1.dotx").arg(++n));
         Document warm = app->Documents().Add(tpl);
         const QString pristineText = warm.Content().Text();
+        const Reference<css::lang::XComponent> comp = warm.component();
         warm.Close(false);
         Document d = app->Documents().Add(tpl);
-        const Reference<css::lang::XComponent> comp = d.component();
+        ASSERT_TRUE(d.component() == comp) << "not handed out from the pool";
         c.item(*app, d, tpl);
         try {
             d.Close(false);

@@ -123,7 +123,9 @@ struct DocState : std::enable_shared_from_this<DocState> {
     std::shared_ptr<PooledTemplate> pooled;
     bool shown = false;
     bool saved = false;
-    bool undoUnsafe = false; // an edit the office's undo is known to fail on
+    // Pastes and inserted files: the office's undo of them has left documents other than they were
+    // and crashed the office, so such a document is closed for real.
+    bool undoUnsafe = false;
 
     word::Find selFind;
 

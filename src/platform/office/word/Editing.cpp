@@ -85,6 +85,7 @@ void Selection::PasteAndFormat(long Type)
         d_->touched();
         d_->syncView();
         ++d_->structure;
+        d_->undoUnsafe = true;
         Reference<css::datatransfer::XTransferableSupplier>(d_->ctrl, UNO_QUERY_THROW)->insertTransferable(t);
         d_->cellMode = false;
         d_->cc.clear(); // the paste moved the view's cursor behind the pasted text
@@ -118,6 +119,7 @@ Reference<XTextTable> tableAbove(DocState& d)
 void appendRows(DocState& d, const Reference<XTextTable>& table, const Reference<css::datatransfer::XTransferable>& t,
                 int rows, int columns)
 {
+    d.undoUnsafe = true;
     Reference<css::table::XTableRows> tr = table->getRows();
     const int at = tr->getCount();
     tr->insertByIndex(at, rows);
@@ -207,6 +209,7 @@ void Selection::InsertFile(const QString& FileName, const QString& Range, bool C
         d_->leaveCellMode(false);
         d_->touched();
         ++d_->structure;
+        d_->undoUnsafe = true;
         Reference<XTextTable> above = tableAbove(*d_);
         Reference<css::container::XNameAccess> tables(Reference<text::XTextTablesSupplier>(d_->doc, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW);
         QSet<QString> before;

@@ -130,6 +130,7 @@ void Document::PasteAppendTableBelowRow(long tableNo, long row, bool& placed)
         if (stage == 1)
             raise(err::CommandFailed, QStringLiteral("There is no table above the selection"), QStringLiteral("PasteAppendTable"));
         d_->touched();
+        d_->undoUnsafe = true;
     });
 }
 

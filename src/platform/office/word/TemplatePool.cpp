@@ -14,6 +14,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace qm::office::word::detail {
 
 namespace {
@@ -71,7 +73,7 @@ std::shared_ptr<DocState> AppState::fromPool(const QString& path)
             std::shared_ptr<DocState> d = adopt(p->comp, QString());
             p->inUse = true;
             d->pooled = p;
-            pool.append(p);
+            pool.append(p); // the most recently used last
             return d;
         } catch (const css::uno::Exception&) {
         } catch (const automation::AutomationError&) {
@@ -86,11 +88,19 @@ void AppState::enrol(const std::shared_ptr<DocState>& d, const QString& path)
 {
     const QFileInfo file(path);
     const QString abs = file.absoluteFilePath();
-    if (visible || !file.isFile() || unpooled.contains(abs) || pool.size() >= kPoolSize)
+    if (visible || !file.isFile() || unpooled.contains(abs))
         return;
     for (const auto& p : pool)
         if (p->path == abs)
             return; // a second document of the same template at the same time
+    if (pool.size() >= kPoolSize) {
+        // The template used longest ago makes room.
+        const auto idle = std::find_if(pool.begin(), pool.end(), [](const auto& p) { return !p->inUse; });
+        if (idle == pool.end())
+            return;
+        closeQuietly((*idle)->comp);
+        pool.erase(idle);
+    }
     auto p = std::make_shared<PooledTemplate>();
     p->path = abs;
     p->modified = file.lastModified();
