@@ -8,6 +8,7 @@
 #include "platform/outlook/Item.h"
 #include "platform/outlook/Store.h"
 #include "platform/outlook/Windows.h"
+#include "support/WindowSteps.h"
 
 namespace qm::test {
 
@@ -77,20 +78,13 @@ protected:
     // The folder's items with the given subjects, in that order.
     QList<outlook::ItemPtr> items(const QString& folderName, const QStringList& subjects) const
     {
-        QList<outlook::ItemPtr> all = storeFolder(folderName)->items(), found;
-        for (const QString& s : subjects)
-            for (const auto& i : all)
-                if (automation::Variant(i).get(QStringLiteral("Subject")).toString() == s)
-                    found << i;
-        return found;
+        return itemsWithSubjects(storeFolder(folderName), subjects);
     }
     // Shows the folder in the active explorer and selects those items, as a user would.
     void select(const QString& folderName, const QStringList& subjects) { selectIn(activeExplorer(), folderName, subjects); }
     void selectIn(const automation::ObjectPtr& e, const QString& folderName, const QStringList& subjects)
     {
-        outlook::drive::showFolder(e, storeFolder(folderName));
-        outlook::drive::activate(e);
-        outlook::drive::selectItems(e, items(folderName, subjects));
+        selectInExplorer(e, storeFolder(folderName), items(folderName, subjects));
     }
     // Selects and lists them.
     void list(const QString& folderName, const QStringList& subjects)

@@ -100,9 +100,7 @@ protected:
         installTemplate(QStringLiteral("MMemo.dotx"), templateName);
         start();
         list(folderName, {subjectToSelect});
-        const auto found = window->List2->findItems(templateName, Qt::MatchFixedString);
-        ASSERT_EQ(found.size(), 1) << templateName.toStdString();
-        window->List2->setCurrentItem(found.first());
+        ASSERT_TRUE(chooseTemplate(*window, templateName));
     }
 
     // A bundled template under a name of the test's choice, in the template folder.

@@ -43,11 +43,8 @@ TEST(MonitorKill, Child)
     window.Form_Load();
     auto pim = outlook::Application::instance();
     auto inbox = pim->store().folderByPath(QStringLiteral("Inbox"));
-    outlook::drive::showFolder(pim->activeExplorer(), inbox);
-    outlook::drive::activate(pim->activeExplorer());
-    outlook::drive::selectItems(pim->activeExplorer(), {inbox->items().first()});
-    window.Command1_Click();
-    window.List2->setCurrentItem(window.List2->findItems(QStringLiteral("MMemo.dotx"), Qt::MatchFixedString).value(0));
+    listSelection(window, pim->activeExplorer(), inbox, {inbox->items().first()});
+    chooseTemplate(window, QStringLiteral("MMemo.dotx"));
     const auto realMail = merge::itemPrinters().PrintMail;
     merge::itemPrinters().PrintMail = [&](int& mode, int& listIndex, int& docMode, QString path) {
         std::printf("printing %s\n", qPrintable(app::state().items.item(listIndex).get(QStringLiteral("Subject")).toString()));

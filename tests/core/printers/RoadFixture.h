@@ -17,6 +17,7 @@
 #include "platform/outlook/Windows.h"
 #include "platform/win/MessageBox.h"
 #include "support/TestEnv.h"
+#include "support/WindowSteps.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,30 +73,39 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLMAR_DATA_DIR "/templates/") + name, templates + name));
     }
 
+    // Loads the window as a program start does; the sample store's default folder of that kind
+    // (nothing, with a failure, without the PIM application).
+    outlook::FolderPtr startOn(app::Form1& window, int defaultFolder)
+    {
+        window.Form_Load();
+        auto pim = outlook::Application::instance();
+        if (!pim) {
+            ADD_FAILURE() << "no PIM application";
+            return nullptr;
+        }
+        return pim->store().defaultFolder(defaultFolder);
+    }
+
     // Selects the items in the explorer, lists them, picks the template, lets prepare set the
-    // window's options and prints; then waits for one new PDF per entry of expected that shows all
-    // of its texts (the names, "" where none came, in expected's order; removed at the end).
+    // window's options and prints (printAndRead).
     QStringList printThrough(app::Form1& window, const outlook::FolderPtr& folder, const QList<outlook::ItemPtr>& items,
                              const QString& templateName, const QList<QStringList>& expected,
                              const std::function<void()>& prepare = {})
     {
-        auto pim = outlook::Application::instance();
-        const automation::ObjectPtr explorer = pim->activeExplorer();
-        outlook::drive::showFolder(explorer, folder);
-        outlook::drive::activate(explorer);
-        outlook::drive::selectItems(explorer, items);
-        window.Command1_Click();
-        EXPECT_EQ(app::state().items.count(), items.size());
-        const auto found = window.List2->findItems(templateName, Qt::MatchFixedString);
-        if (found.size() != 1) {
-            ADD_FAILURE() << templateName.toStdString() << " is not offered";
+        EXPECT_EQ(listSelection(window, outlook::Application::instance()->activeExplorer(), folder, items), items.size());
+        if (!chooseTemplate(window, templateName))
             return {};
-        }
-        window.List2->setCurrentItem(found.first());
         if (prepare)
             prepare();
+        return printAndRead([&] { window.Ok_Click(); }, expected);
+    }
+
+    // Presses print (no message may come); then waits for one new PDF per entry of expected that
+    // shows all of its texts (the names, "" where none came, in expected's order; removed at the end).
+    QStringList printAndRead(const std::function<void()>& press, const QList<QStringList>& expected)
+    {
         const QSet<QString> before = printedPdfs();
-        window.Ok_Click();
+        press();
         EXPECT_EQ(boxes.count(), 0) << boxes.lastPrompt().toStdString();
         const QStringList names = waitForPrintedTexts(expected, before);
         for (int i = 0; i < expected.size(); ++i)

@@ -17,18 +17,12 @@ TEST_F(CalendarRoad, AWeekOfTheSampleCalendarPrintsThroughTheBundledAppointmentT
     printers::RegisterAppointmentPrinter();
     installTemplate(QStringLiteral("ATable.dotx"));
     app::Form1 window;
-    window.Form_Load();
-    auto pim = outlook::Application::instance();
-    ASSERT_TRUE(pim);
-    auto calendar = pim->store().defaultFolder(outlook::defaultFolder::Calendar);
+    auto calendar = startOn(window, outlook::defaultFolder::Calendar);
     ASSERT_TRUE(calendar);
     // The week of 21 December 2026: three appointments of its own and the weekly series.
     const QStringList week = {QStringLiteral("Budget review 2027"), QStringLiteral("Dentist"),
                               QStringLiteral("Christmas Day"), QStringLiteral("Weekly planning")};
-    QList<outlook::ItemPtr> chosen;
-    for (const auto& i : calendar->items())
-        if (week.contains(automation::Variant(i).get(QStringLiteral("Subject")).toString()))
-            chosen << i;
+    const QList<outlook::ItemPtr> chosen = itemsWithSubjects(calendar, week);
     ASSERT_EQ(chosen.size(), 4);
     const QStringList names = printThrough(window, calendar, chosen, QStringLiteral("ATable.dotx"), {week});
     ASSERT_EQ(names.size(), 1);

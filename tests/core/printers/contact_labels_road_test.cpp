@@ -30,10 +30,7 @@ protected:
 TEST_F(ContactLabelsRoad, SelectedSampleContactsPrintAsAddressLabels)
 {
     app::Form1 window;
-    window.Form_Load();
-    auto pim = outlook::Application::instance();
-    ASSERT_TRUE(pim);
-    auto contacts = pim->store().defaultFolder(outlook::defaultFolder::Contacts);
+    auto contacts = startOn(window, outlook::defaultFolder::Contacts);
     ASSERT_TRUE(contacts);
     QList<outlook::ItemPtr> people;
     QStringList names, towns;
@@ -63,10 +60,7 @@ TEST_F(ContactLabelsRoad, SelectedSampleContactsPrintAsAddressLabels)
 TEST_F(ContactLabelsRoad, ContactSheetShowsThePictureAtItsHeightOnPaper)
 {
     app::Form1 window;
-    window.Form_Load();
-    auto pim = outlook::Application::instance();
-    ASSERT_TRUE(pim);
-    auto contacts = pim->store().defaultFolder(outlook::defaultFolder::Contacts);
+    auto contacts = startOn(window, outlook::defaultFolder::Contacts);
     ASSERT_TRUE(contacts);
     outlook::ItemPtr withPhoto;
     for (const auto& i : contacts->items())

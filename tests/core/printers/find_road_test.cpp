@@ -47,25 +47,14 @@ TEST_F(FindRoad, AWeekPickedInTheMonthViewIsFoundAndPrintedThroughTheBundledAppo
     printers::RegisterAppointmentPrinter();
     installTemplate(QStringLiteral("ATable.dotx"));
     app::Form1 window;
-    window.Form_Load();
+    auto calendar = startOn(window, outlook::defaultFolder::Calendar);
     window.show();
-    auto pim = outlook::Application::instance();
-    ASSERT_TRUE(pim);
-    auto calendar = pim->store().defaultFolder(outlook::defaultFolder::Calendar);
     ASSERT_TRUE(calendar);
 
     // One appointment listed from the explorer makes the calendar the folder to find in.
-    outlook::ItemPtr dentist;
-    for (const auto& i : calendar->items())
-        if (automation::Variant(i).get(QStringLiteral("Subject")).toString() == QLatin1String("Dentist"))
-            dentist = i;
-    ASSERT_TRUE(dentist);
-    const automation::ObjectPtr explorer = pim->activeExplorer();
-    outlook::drive::showFolder(explorer, calendar);
-    outlook::drive::activate(explorer);
-    outlook::drive::selectItems(explorer, {dentist});
-    window.Command1_Click();
-    ASSERT_EQ(app::state().items.count(), 1);
+    const QList<outlook::ItemPtr> dentist = itemsWithSubjects(calendar, {QStringLiteral("Dentist")});
+    ASSERT_EQ(dentist.size(), 1);
+    ASSERT_EQ(listSelection(window, outlook::Application::instance()->activeExplorer(), calendar, dentist), 1);
 
     // Monday 4 to Sunday 10 January 2027.
     clickDay(window.MonthView1, QDate(2027, 1, 4), Qt::NoModifier);
@@ -89,18 +78,12 @@ TEST_F(FindRoad, AWeekPickedInTheMonthViewIsFoundAndPrintedThroughTheBundledAppo
     EXPECT_EQ(window.Zaehler->text(), app::HourTotalsText(7 * 15 + 60, 4 * 1440, app::state().settings.LangIndex));
     ASSERT_TRUE(window.Ok->isEnabled());
 
-    const auto offered = window.List2->findItems(QStringLiteral("ATable.dotx"), Qt::MatchFixedString);
-    ASSERT_EQ(offered.size(), 1);
-    window.List2->setCurrentItem(offered.first());
-    const QSet<QString> before = printedPdfs();
-    window.Ok->click();
-    EXPECT_EQ(boxes.count(), 0) << boxes.lastPrompt().toStdString();
-    const QStringList names = waitForPrintedTexts(
+    ASSERT_TRUE(chooseTemplate(window, QStringLiteral("ATable.dotx")));
+    const QStringList names = printAndRead(
+        [&] { window.Ok->click(); },
         // A table cell wraps, and the page is read in reading order: the moved occurrence's
         // subject by its first line.
-        {{QStringLiteral("Weekly planning (moved:"), QStringLiteral("Depot stand-up"), QStringLiteral("Ski trip to Valmorel")}},
-        before);
-    printed << names;
+        {{QStringLiteral("Weekly planning (moved:"), QStringLiteral("Depot stand-up"), QStringLiteral("Ski trip to Valmorel")}});
     ASSERT_EQ(names.size(), 1);
     ASSERT_FALSE(names[0].isEmpty());
 

@@ -26,15 +26,9 @@ protected:
 TEST_F(MainRoad, SelectedSampleMailsPrintThroughTheBundledMemoTemplate)
 {
     app::Form1 window;
-    window.Form_Load();
-    auto pim = outlook::Application::instance();
-    ASSERT_TRUE(pim);
-    auto inbox = pim->store().defaultFolder(outlook::defaultFolder::Inbox);
+    auto inbox = startOn(window, outlook::defaultFolder::Inbox);
     ASSERT_TRUE(inbox);
-    QList<outlook::ItemPtr> mails;
-    for (const auto& i : inbox->items())
-        if (i->itemClass() == 43 && mails.size() < 2)
-            mails << i;
+    const QList<outlook::ItemPtr> mails = test::itemsOfClass(inbox, 43, 2);
     ASSERT_EQ(mails.size(), 2);
     // Other programs may print to the same queue: a mail's document is the new PDF that shows its
     // subject, its sender and its body.
@@ -70,10 +64,7 @@ TEST_F(MainRoad, DroppedMailFilesPrintFromDraftsLikeAnyMail)
                     "From: Ana Lopes <ana@example.org>\r\nTo: Sam <sam@example.org>\r\nSubject: Short note\r\n"
                     "Date: Wed, 04 Mar 2026 11:00:00 +0100\r\n\r\nSee you at the depot.\r\n");
     app::Form1 window;
-    window.Form_Load();
-    auto pim = outlook::Application::instance();
-    ASSERT_TRUE(pim);
-    auto drafts = pim->store().defaultFolder(outlook::defaultFolder::Drafts);
+    auto drafts = startOn(window, outlook::defaultFolder::Drafts);
     ASSERT_TRUE(drafts);
     const int before = int(drafts->items().size());
     window.EMLImport_OLEDragDrop({QUrl::fromLocalFile(downloads + "invoice.eml"), QUrl::fromLocalFile(downloads + "greetings.eml"),

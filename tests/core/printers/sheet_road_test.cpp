@@ -57,32 +57,14 @@ protected:
         merge::printDispatch().excel = merge::ExcelEngine{};
         RoadTest::TearDown();
     }
-    // Up to `count` items of the class from the folder.
-    static QList<outlook::ItemPtr> itemsOf(const outlook::FolderPtr& folder, int itemClass, int count)
-    {
-        QList<outlook::ItemPtr> out;
-        for (const auto& i : folder->items())
-            if (i->itemClass() == itemClass && out.size() < count)
-                out << i;
-        return out;
-    }
     // Selects the items in the PIM window, lists them and shows them through the template; the
     // instance the run left open, or nothing.
     std::shared_ptr<office::excel::Application> showThrough(app::Form1& window, const outlook::FolderPtr& folder,
                                                             const QList<outlook::ItemPtr>& items, const QString& templ)
     {
-        const automation::ObjectPtr explorer = outlook::Application::instance()->activeExplorer();
-        outlook::drive::showFolder(explorer, folder);
-        outlook::drive::activate(explorer);
-        outlook::drive::selectItems(explorer, items);
-        window.Command1_Click();
-        EXPECT_EQ(app::state().items.count(), items.size());
-        const auto found = window.List2->findItems(templ, Qt::MatchFixedString);
-        if (found.size() != 1) {
-            ADD_FAILURE() << templ.toStdString() << " is not offered";
+        EXPECT_EQ(test::listSelection(window, outlook::Application::instance()->activeExplorer(), folder, items), items.size());
+        if (!test::chooseTemplate(window, templ))
             return nullptr;
-        }
-        window.List2->setCurrentItem(found.first());
         boxes.clear();
         window.ZEIGE_Click();
         EXPECT_EQ(boxes.count(), 0) << boxes.lastPrompt().toStdString();
@@ -99,12 +81,9 @@ protected:
 TEST_F(SheetRoad, SampleMailsPrintAsOneBlockEachThroughTheBundledSheet)
 {
     app::Form1 window;
-    window.Form_Load();
-    auto pim = outlook::Application::instance();
-    ASSERT_TRUE(pim);
-    auto inbox = pim->store().defaultFolder(outlook::defaultFolder::Inbox);
+    auto inbox = startOn(window, outlook::defaultFolder::Inbox);
     ASSERT_TRUE(inbox);
-    const QList<outlook::ItemPtr> mails = itemsOf(inbox, 43, 3);
+    const QList<outlook::ItemPtr> mails = test::itemsOfClass(inbox, 43, 3);
     ASSERT_EQ(mails.size(), 3);
     QStringList subjects, senders;
     for (const auto& m : mails) {
@@ -134,12 +113,9 @@ TEST_F(SheetRoad, SampleMailsPrintAsOneBlockEachThroughTheBundledSheet)
 TEST_F(SheetRoad, SampleMailsShownLeaveTheWorkbookOpenWithTheirRowsFilled)
 {
     app::Form1 window;
-    window.Form_Load();
-    auto pim = outlook::Application::instance();
-    ASSERT_TRUE(pim);
-    auto inbox = pim->store().defaultFolder(outlook::defaultFolder::Inbox);
+    auto inbox = startOn(window, outlook::defaultFolder::Inbox);
     ASSERT_TRUE(inbox);
-    const QList<outlook::ItemPtr> mails = itemsOf(inbox, 43, 3);
+    const QList<outlook::ItemPtr> mails = test::itemsOfClass(inbox, 43, 3);
     ASSERT_EQ(mails.size(), 3);
     QStringList subjects;
     for (const auto& m : mails)
@@ -194,7 +170,7 @@ TEST_F(SheetRoad, BundledSheetsOfAppointmentsTasksAndContactsShowEveryItem)
         SCOPED_TRACE(c.templ);
         auto folder = pim->store().defaultFolder(c.folder);
         ASSERT_TRUE(folder);
-        const QList<outlook::ItemPtr> items = itemsOf(folder, c.itemClass, 3);
+        const QList<outlook::ItemPtr> items = test::itemsOfClass(folder, c.itemClass, 3);
         ASSERT_GE(items.size(), 2);
         QStringList names;
         for (const auto& i : items)

@@ -16,10 +16,7 @@ TEST_F(TaskRoad, TheSampleTasksPrintThroughTheBundledTaskTable)
     printers::RegisterTaskPrinter();
     installTemplate(QStringLiteral("TTable.dotx"));
     app::Form1 window;
-    window.Form_Load();
-    auto pim = outlook::Application::instance();
-    ASSERT_TRUE(pim);
-    auto tasks = pim->store().defaultFolder(outlook::defaultFolder::Tasks);
+    auto tasks = startOn(window, outlook::defaultFolder::Tasks);
     ASSERT_TRUE(tasks);
     ASSERT_EQ(tasks->items().size(), 6);
     const QStringList names = printThrough(window, tasks, tasks->items(), QStringLiteral("TTable.dotx"),

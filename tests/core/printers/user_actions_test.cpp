@@ -32,20 +32,11 @@ protected:
         auto pim = outlook::Application::instance();
         ASSERT_TRUE(pim);
         auto inbox = pim->store().defaultFolder(outlook::defaultFolder::Inbox);
-        QList<outlook::ItemPtr> mails;
-        for (const auto& i : inbox->items())
-            if (i->itemClass() == 43 && mails.size() < 3)
-                mails << i;
+        const QList<outlook::ItemPtr> mails = test::itemsOfClass(inbox, 43, 3);
         ASSERT_EQ(mails.size(), 3);
         explorer = pim->activeExplorer();
-        outlook::drive::showFolder(explorer, inbox);
-        outlook::drive::activate(explorer);
-        outlook::drive::selectItems(explorer, mails);
-        window->Command1_Click();
-        ASSERT_EQ(app::state().items.count(), 3);
-        const auto found = window->List2->findItems(QStringLiteral("MMemo.dotx"), Qt::MatchFixedString);
-        ASSERT_EQ(found.size(), 1);
-        window->List2->setCurrentItem(found.first());
+        ASSERT_EQ(test::listSelection(*window, explorer, inbox, mails), 3);
+        ASSERT_TRUE(test::chooseTemplate(*window, QStringLiteral("MMemo.dotx")));
 
         // The real mail printer, with the user's action before its first item.
         realPrinter = merge::itemPrinters().PrintMail;

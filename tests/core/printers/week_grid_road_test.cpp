@@ -23,29 +23,18 @@ protected:
         merge::printDispatch().weekGrid = merge::WeekGrid{};
         RoadTest::TearDown();
     }
-    void chooseTemplate(app::Form1& window, const QString& name)
-    {
-        const auto found = window.List2->findItems(name, Qt::MatchFixedString);
-        ASSERT_EQ(found.size(), 1) << name.toStdString() << " is not offered";
-        window.List2->setCurrentItem(found.first());
-    }
     // Selects the folder's item of that subject in the explorer and gets the selection.
     void listOne(app::Form1& window, const automation::ObjectPtr& explorer, const outlook::FolderPtr& folder,
                  const QString& subject)
     {
-        QList<outlook::ItemPtr> chosen;
-        for (const auto& i : folder->items())
-            if (automation::Variant(i).get(QStringLiteral("Subject")).toString() == subject)
-                chosen << i;
+        const QList<outlook::ItemPtr> chosen = itemsWithSubjects(folder, {subject});
         ASSERT_EQ(chosen.size(), 1) << subject.toStdString();
-        outlook::drive::selectItems(explorer, chosen);
-        window.Command1_Click();
-        ASSERT_EQ(app::state().items.count(), 1);
+        ASSERT_EQ(listSelection(window, explorer, folder, chosen), 1);
     }
     // Print with the calendar template is refused with the find-first text, before anything starts.
     void printIsRefused(app::Form1& window)
     {
-        chooseTemplate(window, QStringLiteral("ACalendar.dot"));
+        ASSERT_TRUE(chooseTemplate(window, QStringLiteral("ACalendar.dot")));
         window.Ok_Click();
         ASSERT_EQ(boxes.count(), 1);
         EXPECT_EQ(boxes.lastPrompt(), app::LangText(QStringLiteral("S68")));
@@ -59,14 +48,9 @@ TEST_F(WeekGridRoad, AMonthOfTheSampleCalendarFoundByDateIsPrintedAsWeeks)
     printers::RegisterWeekGrid();
     installTemplate(QStringLiteral("ACalendar.dot"));
     app::Form1 window;
-    window.Form_Load();
-    auto pim = outlook::Application::instance();
-    ASSERT_TRUE(pim);
-    auto calendar = pim->store().defaultFolder(outlook::defaultFolder::Calendar);
+    auto calendar = startOn(window, outlook::defaultFolder::Calendar);
     ASSERT_TRUE(calendar);
-    const automation::ObjectPtr explorer = pim->activeExplorer();
-    outlook::drive::showFolder(explorer, calendar);
-    outlook::drive::activate(explorer);
+    const automation::ObjectPtr explorer = outlook::Application::instance()->activeExplorer();
     listOne(window, explorer, calendar, QStringLiteral("Dentist"));
     // A selection is no date range.
     printIsRefused(window);
@@ -87,12 +71,9 @@ TEST_F(WeekGridRoad, AMonthOfTheSampleCalendarFoundByDateIsPrintedAsWeeks)
             chosen << row->key();
     }
     ASSERT_LT(chosen.size(), window.List1->rowCount() - 10);
-    chooseTemplate(window, QStringLiteral("ACalendar.dot"));
-    const QSet<QString> before = printedPdfs();
-    window.Ok_Click();
-    EXPECT_EQ(boxes.count(), 0) << boxes.lastPrompt().toStdString();
-    const QStringList names = waitForPrintedTexts({{QStringLiteral("<<Ski trip to Valmor"), QStringLiteral("Ski trip to Valmor>>")}}, before);
-    printed << names;
+    ASSERT_TRUE(chooseTemplate(window, QStringLiteral("ACalendar.dot")));
+    const QStringList names = printAndRead([&] { window.Ok_Click(); },
+                                           {{QStringLiteral("<<Ski trip to Valmor"), QStringLiteral("Ski trip to Valmor>>")}});
     ASSERT_FALSE(names[0].isEmpty());
 
     const QString text = pdfText(printedFolder() + QLatin1Char('/') + names[0]).simplified();
