@@ -243,6 +243,8 @@ private:
     QWidget* buildLanguageTab();
     QWidget* buildOptionsTab();
     void wireHandlers();
+    // Print or Show: a second run while one is going is refused with a beep.
+    void startRun(int mode);
     void InstallEmlDrop();
     void ShutdownSteps();
     void applyKindControls(std::int32_t listClass);

@@ -67,43 +67,32 @@ void OutlookTracker::attach(const Variant& app)
     ExplorerActivated(explorers_[0].window);
 }
 
+void OutlookTracker::take(Slot& s, const Variant& window,
+                          const std::vector<std::pair<QString, automation::EventHandler>>& events)
+{
+    s.clear();
+    if (!isSet(window))
+        return;
+    s.window = window;
+    // A window that cannot be subscribed to still occupies its slot, as the window is there; each
+    // event is subscribed on its own.
+    for (const auto& [event, handler] : events)
+        resume([&] { s.connections.push_back(adviseOn(window, event, handler)); });
+}
+
 void OutlookTracker::takeExplorer(int k, const Variant& explorer)
 {
-    Slot& s = explorers_[k];
-    s.clear();
-    if (!isSet(explorer))
-        return;
-    s.window = explorer;
-    // A window that cannot be subscribed to still occupies its slot, as the window is there.
-    resume([&] {
-        s.connections.push_back(
-            adviseOn(explorer, QStringLiteral("Close"), [this, k](const automation::Args&) { E_Close(k); }));
-    });
-    resume([&] {
-        s.connections.push_back(
-            adviseOn(explorer, QStringLiteral("Activate"), [this, k](const automation::Args&) { E_Activate(k); }));
-    });
-    resume([&] {
-        s.connections.push_back(adviseOn(explorer, QStringLiteral("SelectionChange"),
-                                         [this, k](const automation::Args&) { E_SelectionChange(k); }));
-    });
+    take(explorers_[k], explorer,
+         {{QStringLiteral("Close"), [this, k](const automation::Args&) { E_Close(k); }},
+          {QStringLiteral("Activate"), [this, k](const automation::Args&) { E_Activate(k); }},
+          {QStringLiteral("SelectionChange"), [this, k](const automation::Args&) { E_SelectionChange(k); }}});
 }
 
 void OutlookTracker::takeInspector(int k, const Variant& inspector)
 {
-    Slot& s = inspectors_[k];
-    s.clear();
-    if (!isSet(inspector))
-        return;
-    s.window = inspector;
-    resume([&] {
-        s.connections.push_back(
-            adviseOn(inspector, QStringLiteral("Close"), [this, k](const automation::Args&) { I_Close(k); }));
-    });
-    resume([&] {
-        s.connections.push_back(
-            adviseOn(inspector, QStringLiteral("Activate"), [this, k](const automation::Args&) { I_Activate(k); }));
-    });
+    take(inspectors_[k], inspector,
+         {{QStringLiteral("Close"), [this, k](const automation::Args&) { I_Close(k); }},
+          {QStringLiteral("Activate"), [this, k](const automation::Args&) { I_Activate(k); }}});
 }
 
 void OutlookTracker::PrintInspectors_NewInspector(const Variant& inspector)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace qm::app {
@@ -72,6 +73,8 @@ private:
         }
     };
 
+    // Puts the window in the slot and subscribes to its events.
+    void take(Slot& s, const Variant& window, const std::vector<std::pair<QString, automation::EventHandler>>& events);
     void takeExplorer(int k, const Variant& explorer);
     void takeInspector(int k, const Variant& inspector);
 

@@ -158,19 +158,11 @@ void Form1::EXIT_Click()
     close();
 }
 
-void Form1::Ok_Click()
-{
-    if (state().run.Busy) {
-        EXIT->setFocus();
-        win::Beep();
-        win::DoEvents();
-        return;
-    }
-    int mode = PrintMode::Print;
-    merge::PrintSelectedItems(*this, mode);
-}
+void Form1::Ok_Click() { startRun(PrintMode::Print); }
 
-void Form1::ZEIGE_Click()
+void Form1::ZEIGE_Click() { startRun(PrintMode::Show); }
+
+void Form1::startRun(int mode)
 {
     if (state().run.Busy) {
         EXIT->setFocus();
@@ -178,7 +170,6 @@ void Form1::ZEIGE_Click()
         win::DoEvents();
         return;
     }
-    int mode = PrintMode::Show;
     merge::PrintSelectedItems(*this, mode);
 }
 

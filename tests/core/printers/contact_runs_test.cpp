@@ -58,17 +58,10 @@ protected:
     }
     void TearDown() override
     {
-        closeShown();
+        quitInstancesLeftOpen();
         merge::itemPrinters().PrintContact = nullptr;
         merge::itemPrinters().PrintDistList = nullptr;
         PrinterTest::TearDown();
-    }
-    void closeShown()
-    {
-        office::clipboard() = office::ClipContent{};
-        for (const auto& o : merge::instancesLeftOpen())
-            automation::resume([&] { word::Application::from(o)->Quit(); });
-        merge::instancesLeftOpen().clear();
     }
     // The documents a show run leaves open.
     QList<word::Document> show(ListHost& host)
@@ -126,7 +119,7 @@ TEST_F(ContactRunTest, AddressLabelsOfFiveContactsFromRowTwoWithCopies)
         }
         EXPECT_FALSE(t.Range().Text().contains(QLatin1Char('#')) || t.Range().Text().contains(QStringLiteral("<%")))
             << QString(t.Range().Text()).replace(QChar(13), QLatin1Char('|')).replace(QChar(7), QLatin1Char('@')).toStdString();
-        closeShown();
+        quitInstancesLeftOpen();
     }
 }
 
@@ -145,7 +138,7 @@ TEST_F(ContactRunTest, PhoneListContactSheetAndListTemplates)
             EXPECT_EQ(cellText(t, n + 1, 3), QStringLiteral("+49 40 %1%1").arg(n));
             EXPECT_EQ(cellText(t, n + 1, 4), QString());
         }
-        closeShown();
+        quitInstancesLeftOpen();
     }
     {
         ListHost host(5, QStringLiteral("CMemo.dotx"), 0);
@@ -159,7 +152,7 @@ TEST_F(ContactRunTest, PhoneListContactSheetAndListTemplates)
         // Lines without a value are gone, and so is every placeholder.
         EXPECT_FALSE(sheet.contains(QStringLiteral("Mobile:")));
         EXPECT_FALSE(sheet.contains(QLatin1Char('#')) || sheet.contains(QLatin1Char('^'))) << sheet.toStdString();
-        closeShown();
+        quitInstancesLeftOpen();
     }
     {
         store.list(10, 69, QStringLiteral("D"));

@@ -40,10 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        office::clipboard() = office::ClipContent{};
-        for (const auto& o : merge::instancesLeftOpen())
-            automation::resume([&] { word::Application::from(o)->Quit(); });
-        merge::instancesLeftOpen().clear();
+        quitInstancesLeftOpen();
         merge::itemPrinters().PrintMail = nullptr;
         PrinterTest::TearDown();
     }
