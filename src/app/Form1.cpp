@@ -63,6 +63,15 @@ static W* named(W* w, const char* name)
     return w;
 }
 
+// A tab page whose mouse moves reach the window's filter (moving over a tab ends the link hover).
+static QWidget* newTab(const char* name, QObject* filter)
+{
+    auto* tab = named(new QWidget, name);
+    tab->setMouseTracking(true);
+    tab->installEventFilter(filter);
+    return tab;
+}
+
 void Form1::buildWindow()
 {
     auto* central = new QWidget(this);
@@ -118,10 +127,7 @@ void Form1::buildWindow()
 
 QWidget* Form1::buildPrintTab()
 {
-    auto* tab = new QWidget;
-    tab->setObjectName(QStringLiteral("PrintTab"));
-    tab->setMouseTracking(true);
-    tab->installEventFilter(this);
+    QWidget* tab = newTab("PrintTab", this);
     auto* grid = new QHBoxLayout(tab);
 
     auto* left = new QVBoxLayout;
@@ -189,10 +195,7 @@ QWidget* Form1::buildPrintTab()
 
 QWidget* Form1::buildLanguageTab()
 {
-    auto* tab = new QWidget;
-    tab->setObjectName(QStringLiteral("LanguageTab"));
-    tab->setMouseTracking(true);
-    tab->installEventFilter(this);
+    QWidget* tab = newTab("LanguageTab", this);
     auto* layout = new QVBoxLayout(tab);
     List3 = named(new QTreeView(tab), "List3");
     List3->setRootIsDecorated(false);
@@ -225,10 +228,7 @@ QWidget* Form1::buildLanguageTab()
 
 QWidget* Form1::buildOptionsTab()
 {
-    auto* tab = new QWidget;
-    tab->setObjectName(QStringLiteral("OptionsTab"));
-    tab->setMouseTracking(true);
-    tab->installEventFilter(this);
+    QWidget* tab = newTab("OptionsTab", this);
     auto* layout = new QVBoxLayout(tab);
 
     auto* pathRow = new QHBoxLayout;
