@@ -12,6 +12,7 @@
 #include "platform/office/ProgIds.h"
 #include "platform/office/excel/Excel.h"
 #include "printers/ContactPrinter.h"
+#include "support/SheetCells.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -23,11 +24,6 @@ using namespace qm::test;
 namespace xl = qm::office::excel;
 
 namespace {
-
-struct Cell {
-    long row, column;
-    const char* text;
-};
 
 QByteArray jpegPhoto(int width, int height)
 {
@@ -87,11 +83,8 @@ protected:
     }
     void TearDown() override
     {
-        merge::printRun().ExcelDoc.reset();
-        merge::printRun().ExcelApp.reset();
+        closeWorkbooks(app_);
         office::clipboard() = office::ClipContent{};
-        while (app_ && app_->Workbooks().Count() > 0)
-            app_->Workbooks().Item(1).Close(false);
         merge::printDispatch().excel = merge::ExcelEngine{};
         PrinterTest::TearDown();
     }
@@ -99,12 +92,7 @@ protected:
     // A workbook of these cells, prepared as the run prepares it.
     xl::Worksheet sheet(const QList<Cell>& cells)
     {
-        auto wb = app_->Workbooks().Add();
-        merge::printRun().ExcelDoc = wb;
-        auto ws = wb.ActiveSheet();
-        for (const Cell& c : cells)
-            ws.Cells(c.row, c.column).setValue(QString::fromUtf8(c.text));
-        return ws;
+        return sheetOf(*app_, cells);
     }
     // Each item into its own copy of the block, as the run does it.
     void items(int count, const std::function<void(int index, int& docMode)>& print)

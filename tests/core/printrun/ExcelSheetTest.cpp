@@ -5,17 +5,13 @@
 #include "merge/PrintRunHost.h"
 #include "merge/PrintRunState.h"
 #include "platform/office/excel/Excel.h"
+#include "support/SheetCells.h"
 
 using namespace qm;
 using namespace qm::test;
 namespace xl = qm::office::excel;
 
 namespace {
-
-struct Cell {
-    long row, column;
-    const char* text;
-};
 
 // The sheet engine on workbooks made here, in one office instance for the suite.
 class ExcelSheetTest : public PrintRunTest {
@@ -36,22 +32,14 @@ protected:
     }
     void TearDown() override
     {
-        merge::printRun().ExcelDoc.reset();
-        merge::printRun().ExcelApp.reset();
-        while (app_ && app_->Workbooks().Count() > 0)
-            app_->Workbooks().Item(1).Close(false);
+        closeWorkbooks(app_);
         merge::setActiveRunHost(nullptr);
         PrintRunTest::TearDown();
     }
 
     xl::Worksheet sheet(const QList<Cell>& cells)
     {
-        auto wb = app_->Workbooks().Add();
-        merge::printRun().ExcelDoc = wb;
-        auto ws = wb.ActiveSheet();
-        for (const Cell& c : cells)
-            ws.Cells(c.row, c.column).setValue(QString::fromUtf8(c.text));
-        return ws;
+        return sheetOf(*app_, cells);
     }
     static QString at(const xl::Worksheet& ws, long r, long c) { return ws.Cells(r, c).Value().toString(); }
     void expectCells(const xl::Worksheet& ws, const QList<Cell>& cells)
