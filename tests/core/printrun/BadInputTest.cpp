@@ -40,11 +40,7 @@ Outcome runWith(FakeHost& host, win::MessageBoxScript& boxes, int mode)
 TEST_F(PrintRunTest, SetupFailuresStopBeforeAnyItemWithTheirMessages)
 {
     makeTemplate(QStringLiteral("MReportPlain.dotx"), rtfParagraphs({QStringLiteral("No markers #Subject")}));
-    QByteArray label = "\\pard Labels\\par\n";
-    for (int r = 1; r <= 2; ++r)
-        label += r == 1 ? "\\trowd\\cellx2500\\cellx5000\\pard\\intbl <%#Subject%>\\cell\\cell\\row\n"
-                        : "\\trowd\\cellx2500\\cellx5000\\pard\\intbl \\cell\\cell\\row\n";
-    makeTemplate(QStringLiteral("MLabelTwoRows.dotx"), label);
+    makeTemplate(QStringLiteral("MLabelTwoRows.dotx"), rtfLabelRows("\\pard Labels\\par\n", 2, {2500, 5000}, "<%#Subject%>"));
 
     struct Case {
         const char* templ;

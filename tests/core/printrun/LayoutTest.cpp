@@ -151,13 +151,7 @@ TEST_F(PrintRunTest, LabelRunStartsInRowThreeMakesTwoCopiesAndPrintsFullSheet)
     REQUIRE_CUPS();
     FakeHost host;
     // Three label columns with narrow spacer columns between them, three rows.
-    QByteArray b = "\\pard\\par\n";
-    for (int r = 1; r <= 3; ++r) {
-        b += "\\trowd\\cellx2500\\cellx2700\\cellx5200\\cellx5400\\cellx7900";
-        b += r == 1 ? "\\pard\\intbl <%Label #Subject%>\\cell\\cell\\cell\\cell\\cell\\row\n"
-                    : "\\pard\\intbl \\cell\\cell\\cell\\cell\\cell\\row\n";
-    }
-    makeTemplate(QStringLiteral("MLabel.dotx"), b);
+    makeTemplate(QStringLiteral("MLabel.dotx"), rtfLabelRows("\\pard\\par\n", 3, {2500, 2700, 5200, 5400, 7900}, "<%Label #Subject%>"));
     setUpMailList(host, {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma"), QStringLiteral("Delta")});
     registerTestMailPrinter();
     host.templ = QStringLiteral("MLabel.dotx");
@@ -190,12 +184,7 @@ TEST_F(PrintRunTest, LabelRunStartsInRowThreeMakesTwoCopiesAndPrintsFullSheet)
 TEST_F(PrintRunTest, LabelLayoutInShowModeFillsCellsSkippingSpacers)
 {
     FakeHost host;
-    QByteArray b = "\\pard Labels\\par\n";
-    for (int r = 1; r <= 2; ++r) {
-        b += "\\trowd\\cellx2500\\cellx2700\\cellx5200";
-        b += r == 1 ? "\\pard\\intbl <%#Subject%>\\cell\\cell\\cell\\row\n" : "\\pard\\intbl \\cell\\cell\\cell\\row\n";
-    }
-    makeTemplate(QStringLiteral("MLabel2.dotx"), b);
+    makeTemplate(QStringLiteral("MLabel2.dotx"), rtfLabelRows("\\pard Labels\\par\n", 2, {2500, 2700, 5200}, "<%#Subject%>"));
     setUpMailList(host, {QStringLiteral("A1"), QStringLiteral("B2"), QStringLiteral("C3")});
     registerTestMailPrinter();
     host.templ = QStringLiteral("MLabel2.dotx");

@@ -116,12 +116,7 @@ TEST_F(PrintRunTest, CaretLineDeletesThatLeaveTheTextInPlaceEndTheWalk)
 TEST_F(PrintRunTest, LabelCopiesEndAtAStopAndAHugeCountIsTheBoxsMost)
 {
     FakeHost host;
-    QByteArray b = "\\pard Labels\\par\n";
-    for (int r = 1; r <= 3; ++r) {
-        b += "\\trowd\\cellx2500\\cellx5000";
-        b += r == 1 ? "\\pard\\intbl <%#Subject%>\\cell\\cell\\row\n" : "\\pard\\intbl \\cell\\cell\\row\n";
-    }
-    makeTemplate(QStringLiteral("MLabelStop.dotx"), b);
+    makeTemplate(QStringLiteral("MLabelStop.dotx"), rtfLabelRows("\\pard Labels\\par\n", 3, {2500, 5000}, "<%#Subject%>"));
     setUpMailList(host, {QStringLiteral("A1"), QStringLiteral("B2")});
     int filled = 0;
     registerTestMailPrinter([&](int) {

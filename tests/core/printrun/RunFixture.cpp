@@ -127,6 +127,21 @@ QByteArray rtfParagraphs(const QStringList& paragraphs)
     return b;
 }
 
+QByteArray rtfLabelRows(const QByteArray& heading, int rows, const QList<int>& cellEnds, const QByteArray& label)
+{
+    QByteArray b = heading;
+    for (int r = 1; r <= rows; ++r) {
+        b += "\\trowd";
+        for (int end : cellEnds)
+            b += "\\cellx" + QByteArray::number(end);
+        b += "\\pard\\intbl " + (r == 1 ? label : QByteArray());
+        for (int c = 0; c < cellEnds.size(); ++c)
+            b += "\\cell";
+        b += "\\row\n";
+    }
+    return b;
+}
+
 namespace {
 
 QString storeAsTemplate(const QString& sourcePath, const QString& fileName, const QString& filter)

@@ -99,6 +99,9 @@ QString convertFile(const QString& sourcePath, const QString& target, const QStr
 QString makePlainTemplate(const QString& fileName, const QStringList& paragraphs);
 // Makes an RTF document body from lines: each QString is one paragraph.
 QByteArray rtfParagraphs(const QStringList& paragraphs);
+// A label sheet: the heading, then `rows` table rows of cells ending at the given positions
+// (twips); the first row's first cell holds the label, every other cell is empty.
+QByteArray rtfLabelRows(const QByteArray& heading, int rows, const QList<int>& cellEnds, const QByteArray& label);
 
 // The text of a document the run left open, through the office (Word's CR paragraphs).
 QString documentText(int instanceIndex, int documentIndex);
