@@ -9,6 +9,7 @@
 #include <QApplication>
 
 #include <cmath>
+#include <cstdio>
 
 namespace qm::app {
 
@@ -87,7 +88,15 @@ QDateTime CombineDateTime(const QDateTime& d, const QDateTime& t)
 
 QString DateSortKey(const QDateTime& d)
 {
-    return d.toString(QStringLiteral("yyyyMMddHHmmss"));
+    // Written by hand for the common years: the general formatter costs more than the rest of a row.
+    const QDate day = d.date();
+    const QTime t = d.time();
+    if (!d.isValid() || day.year() < 1000 || day.year() > 9999)
+        return d.toString(QStringLiteral("yyyyMMddHHmmss"));
+    char text[24];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", day.year(), day.month(), day.day(), t.hour(), t.minute(),
+                  t.second());
+    return QString::fromLatin1(text, 14);
 }
 
 namespace {

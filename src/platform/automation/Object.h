@@ -71,9 +71,14 @@ public:
 
     DispatchTable& prop(const QString& name, Getter get, Setter set = {})
     {
-        auto& e = entries_[name.toLower()];
+        const QString key = name.toLower();
+        auto& e = entries_[key];
         e.get = std::move(get);
         e.set = std::move(set);
+        for (auto it = spelled_.begin(); it != spelled_.end(); ++it)
+            if (it.key().toLower() == key)
+                it.value() = e;
+        spelled_[name] = e;
         return *this;
     }
     // A method is reached by call, and by get as the late-bound caller may read it without arguments.
@@ -83,7 +88,9 @@ public:
 
     Variant get(T& self, const QString& name, const Args& args) const
     {
-        auto it = entries_.constFind(name.toLower());
+        auto it = spelled_.constFind(name);
+        if (it == spelled_.cend())
+            it = entries_.constFind(name.toLower());
         if (it == entries_.cend() || !it->get)
             raiseNoSuchMember(self.typeName(), name);
         return it->get(self, args);
@@ -103,6 +110,7 @@ private:
         Setter set;
     };
     QHash<QString, Entry> entries_;
+    QHash<QString, Entry> spelled_; // the same entries under the names as registered
 };
 
 // Argument i, or Empty when the caller passed fewer.

@@ -101,20 +101,26 @@ QList<ItemPtr> expandOccurrences(const ItemPtr& master, const QDateTime& from, c
     // Walked from the window's start, not the series', and cut: a rule by the minute or second
     // has tens of thousands of occurrences a month. Without an end an endless series is cut sooner.
     const int cap = hi.isValid() ? kMaxOccurrencesInWindow : kMaxOccurrencesOpen;
-    QList<QDateTime> times;
+    struct Slot {
+        QDateTime original, start;
+    };
+    QList<Slot> times;
     const SeriesWalk walk(*ev, hi.isValid() ? QDateTime(hi.date().addDays(2), QTime(0, 0), Qt::LocalTime) : QDateTime());
     const KCalendarCore::Recurrence* rec = walk.recurrence();
     const QTimeZone& zone = walk.zone();
     const qint64 hiKey = hi.isValid() ? wallKey(hi) : 0;
     bool cut = false;
     const auto take = [&](const QDateTime& t) {
-        if (hi.isValid() && wallKey(localTime(t, allDay)) > hiKey)
+        // The same instant back in the series' own clock, whose offset the walk's clock shares.
+        const QDateTime original = walk.back(t);
+        const QDateTime start = localTime(original, allDay);
+        if (hi.isValid() && wallKey(start) > hiKey)
             return false;
         if (times.size() >= cap) {
             cut = true;
             return false;
         }
-        times.append(walk.back(t));
+        times.append({original, start});
         return true;
     };
     QDateTime t = rec->getNextDateTime(lo.addSecs(-len - 1).toTimeZone(zone));
@@ -154,10 +160,10 @@ QList<ItemPtr> expandOccurrences(const ItemPtr& master, const QDateTime& from, c
     if (cut && hi.isValid())
         std::fprintf(stderr, "Quillmar: the series \"%s\" has more than %d occurrences from %s to %s; only the first %d are listed\n",
                      qPrintable(ev->summary()), cap, qPrintable(lo.toString(Qt::ISODate)), qPrintable(hi.toString(Qt::ISODate)), cap);
-    for (const QDateTime& t : times) {
-        if (!exceptions.isEmpty() && exceptions.contains(t.toUTC()))
+    for (const Slot& slot : times) {
+        if (!exceptions.isEmpty() && exceptions.contains(slot.original.toUTC()))
             continue;
-        const QDateTime start = localTime(t, allDay);
+        const QDateTime& start = slot.start;
         const qint64 s = wallKey(start);
         const qint64 e = s + len * 1000;
         // Overlap with the window, as "Start <= to and End > from" asks.
@@ -165,7 +171,7 @@ QList<ItemPtr> expandOccurrences(const ItemPtr& master, const QDateTime& from, c
             continue;
         if (hi.isValid() && s > wallKey(hi))
             continue;
-        out.append(Item::occurrence(master, t, start, start.addSecs(len)));
+        out.append(Item::occurrence(master, slot.original, start, len));
     }
     for (auto it = exceptions.cbegin(); it != exceptions.cend(); ++it) {
         auto occ = Item::occurrence(master, it.value()->recurrenceId(), it.value());
@@ -198,6 +204,7 @@ void Items::sortList(QList<ItemPtr>& items) const
         ItemPtr item;
         Variant value;
         bool has;
+        qint64 wall = 0;
     };
     QList<Keyed> keyed;
     keyed.reserve(items.size());
@@ -205,6 +212,8 @@ void Items::sortList(QList<ItemPtr>& items) const
         Keyed k{it, {}, true};
         try {
             k.value = it->get(key);
+            if (k.value.kind() == VarKind::Date)
+                k.wall = wallKey(k.value.toDate());
         } catch (const automation::AutomationError&) {
             k.has = false; // e.g. a distribution list sorted by FullName
         }
@@ -219,7 +228,7 @@ void Items::sortList(QList<ItemPtr>& items) const
         if (ad || bd) {
             if (ad != bd)
                 return !ad;
-            return wallKey(a.value.toDate()) < wallKey(b.value.toDate());
+            return a.wall < b.wall;
         }
         if (a.value.isNumeric() && b.value.isNumeric())
             return a.value.toDouble() < b.value.toDouble();

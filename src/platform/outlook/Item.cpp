@@ -77,9 +77,7 @@ QDateTime localTime(const QDateTime& d, bool allDay)
         return QDateTime(d.date(), QTime(0, 0), Qt::LocalTime);
     if (d.timeSpec() == Qt::LocalTime)
         return d;
-    QDateTime l = d.toLocalTime();
-    l.setTimeSpec(Qt::LocalTime);
-    return l;
+    return d.toLocalTime();
 }
 
 namespace {
@@ -282,6 +280,7 @@ ItemPtr Item::occurrence(const ItemPtr& master, const QDateTime& originalStart, 
         const qint64 len = mev->dtStart().secsTo(mev->dtEnd()) + (allDay ? 86400 : 0);
         item->occStart_ = localTime(originalStart, allDay);
         item->occEnd_ = item->occStart_.addSecs(len);
+        item->occLength_ = len;
     }
     return item;
 }
@@ -289,13 +288,23 @@ ItemPtr Item::occurrence(const ItemPtr& master, const QDateTime& originalStart, 
 ItemPtr Item::occurrence(const ItemPtr& master, const QDateTime& originalStart, const QDateTime& start,
                          const QDateTime& end)
 {
+    auto item = occurrence(master, originalStart, start, qint64(0));
+    item->occEnd_ = end;
+    item->occLength_ = -1;
+    return item;
+}
+
+ItemPtr Item::occurrence(const ItemPtr& master, const QDateTime& originalStart, const QDateTime& start,
+                         qint64 length)
+{
     auto item = std::make_shared<Item>(master->folder(), Kind::Appointment, master->filePath());
     item->master_ = master;
     item->partKey_ = master->partKey_;
     item->occOriginal_ = originalStart;
     item->data_ = std::make_shared<Data>(master->data());
     item->occStart_ = start;
-    item->occEnd_ = end;
+    item->occEnd_ = start.addSecs(length);
+    item->occLength_ = length;
     return item;
 }
 

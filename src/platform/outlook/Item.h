@@ -55,6 +55,9 @@ public:
     // A plain occurrence whose local start and end the caller has worked out already.
     static ItemPtr occurrence(const ItemPtr& master, const QDateTime& originalStart, const QDateTime& start,
                               const QDateTime& end);
+    // The same by its length in seconds, which it keeps.
+    static ItemPtr occurrence(const ItemPtr& master, const QDateTime& originalStart, const QDateTime& start,
+                              qint64 length);
 
     QString typeName() const override;
     automation::Variant get(const QString& member, const automation::Args& args = {}) override;
@@ -119,6 +122,8 @@ public:
     QDateTime occurrenceStart() const { return occStart_; }
     QDateTime occurrenceEnd() const { return occEnd_; }
     QDateTime occurrenceOriginalStart() const { return occOriginal_; }
+    // A plain occurrence's length in seconds; -1 for a changed one and for everything else.
+    qint64 occurrenceLength() const { return occLength_; }
 
     // Replaces a mail item's message (the .eml import); Save writes it.
     void setMessage(const KMime::Message::Ptr& message);
@@ -148,6 +153,7 @@ private:
     mutable int part_ = 0;
     ItemPtr master_;
     QDateTime occStart_, occEnd_, occOriginal_;
+    qint64 occLength_ = -1;
     mutable std::shared_ptr<Data> data_;
 };
 

@@ -662,6 +662,8 @@ void addAppointment(Table& t)
         });
     t.prop(QStringLiteral("AllDayEvent"), [](Item& i, const Args&) { return Variant(inc(i)->allDay()); });
     t.prop(QStringLiteral("Duration"), [](Item& i, const Args&) {
+        if (i.occurrenceLength() >= 0)
+            return Variant(int(i.occurrenceLength() / 60));
         return Variant(int(startOf(i).secsTo(endOf(i)) / 60));
     });
     t.prop(QStringLiteral("BusyStatus"), [](Item& i, const Args&) {
