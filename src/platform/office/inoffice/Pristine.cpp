@@ -210,7 +210,11 @@ OUString fingerprint(const Reference<uno::XInterface>& model)
     names(b, Reference<text::XBookmarksSupplier>(model, UNO_QUERY_THROW)->getBookmarks());
     b.appendAscii("sections:");
     names(b, Reference<text::XTextSectionsSupplier>(model, UNO_QUERY_THROW)->getTextSections());
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    // A text document has the one draw page of this (deprecated, still the only) interface.
     b.appendAscii("shapes#").append(count(Reference<drawing::XDrawPageSupplier>(model, UNO_QUERY_THROW)->getDrawPage()));
+#pragma GCC diagnostic pop
     b.appendAscii(";footnotes#").append(count(Reference<text::XFootnotesSupplier>(model, UNO_QUERY_THROW)->getFootnotes()));
     b.appendAscii(";endnotes#").append(count(Reference<text::XEndnotesSupplier>(model, UNO_QUERY_THROW)->getEndnotes()));
     b.appendAscii(";fields:");
