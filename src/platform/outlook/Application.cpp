@@ -15,6 +15,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include <optional>
+
 namespace qm::outlook {
 
 using automation::Args;
@@ -361,9 +363,11 @@ void Application::windowClosed(const ObjectPtr& window)
 
 namespace {
 
-class ExplorerWindow : public QMainWindow {
+// A PIM window's top-level widget: tells the application when it is activated or closed.
+template <class Base, class Owner>
+class TrackedWindow : public Base {
 public:
-    std::weak_ptr<Explorer> owner;
+    std::weak_ptr<Owner> owner;
     std::weak_ptr<Application> app;
 
 protected:
@@ -372,7 +376,7 @@ protected:
         if (e->type() == QEvent::WindowActivate)
             if (auto a = app.lock())
                 a->windowActivated(owner.lock());
-        return QMainWindow::event(e);
+        return Base::event(e);
     }
     void closeEvent(QCloseEvent* e) override
     {
@@ -381,27 +385,27 @@ protected:
         e->accept();
     }
 };
+using ExplorerWindow = TrackedWindow<QMainWindow, Explorer>;
+using InspectorWindow = TrackedWindow<QWidget, Inspector>;
 
-class InspectorWindow : public QWidget {
-public:
-    std::weak_ptr<Inspector> owner;
-    std::weak_ptr<Application> app;
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == QEvent::WindowActivate)
-            if (auto a = app.lock())
-                a->windowActivated(owner.lock());
-        return QWidget::event(e);
+// The members an explorer and an inspector answer alike; nothing for the others.
+std::optional<Variant> windowMember(const QString& m, const ObjectPtr& self, QWidget* window)
+{
+    if (m == QLatin1String("activate")) {
+        drive::activate(self);
+        return Variant();
     }
-    void closeEvent(QCloseEvent* e) override
-    {
-        if (auto a = app.lock())
-            a->windowClosed(owner.lock());
-        e->accept();
+    if (m == QLatin1String("close")) {
+        drive::close(self);
+        return Variant();
     }
-};
+    if (m == QLatin1String("display")) {
+        if (window)
+            window->show();
+        return Variant();
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -595,19 +599,8 @@ Variant Explorer::get(const QString& member, const Args& args)
         return Variant(std::static_pointer_cast<automation::Object>(
             std::make_shared<SimpleCollection>(QStringLiteral("Selection"), list)));
     }
-    if (m == QLatin1String("activate")) {
-        drive::activate(shared_from_this());
-        return {};
-    }
-    if (m == QLatin1String("close")) {
-        drive::close(shared_from_this());
-        return {};
-    }
-    if (m == QLatin1String("display")) {
-        if (window_)
-            window_->show();
-        return {};
-    }
+    if (auto v = windowMember(m, shared_from_this(), window_))
+        return *v;
     return Object::get(member, args);
 }
 
@@ -675,19 +668,8 @@ Variant Inspector::get(const QString& member, const Args& args)
     }
     if (m == QLatin1String("caption"))
         return caption();
-    if (m == QLatin1String("activate")) {
-        drive::activate(shared_from_this());
-        return {};
-    }
-    if (m == QLatin1String("close")) {
-        drive::close(shared_from_this());
-        return {};
-    }
-    if (m == QLatin1String("display")) {
-        if (window_)
-            window_->show();
-        return {};
-    }
+    if (auto v = windowMember(m, shared_from_this(), window_))
+        return *v;
     return Object::get(member, args);
 }
 
