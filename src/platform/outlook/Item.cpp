@@ -80,9 +80,6 @@ QDateTime localTime(const QDateTime& d, bool allDay)
     return d.toLocalTime();
 }
 
-namespace {
-
-
 QString crlf(QString s)
 {
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -90,6 +87,8 @@ QString crlf(QString s)
     s.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     return s;
 }
+
+namespace {
 
 QString sha1Hex(const QString& s)
 {

@@ -159,6 +159,8 @@ private:
 
 // The date values of the object model: local wall-clock times; the no-date value for unset ones.
 QDateTime localTime(const QDateTime& d, bool allDay = false);
+// Line ends as the object model gives them: CR LF, whatever the file had.
+QString crlf(QString s);
 // A wall-clock ordering key (milliseconds) that needs no time-zone lookup.
 inline qint64 wallKey(const QDateTime& d)
 {

@@ -28,14 +28,6 @@ using Table = DispatchTable<Item>;
 
 namespace {
 
-QString crlf(QString s)
-{
-    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    s.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return s;
-}
-
 QString headerText(const KMime::Message::Ptr& m, const char* name)
 {
     auto* h = m ? m->headerByType(name) : nullptr;
@@ -68,6 +60,14 @@ Incidence::Ptr inc(Item& i)
 }
 KCalendarCore::Event::Ptr ev(Item& i) { return inc(i).dynamicCast<KCalendarCore::Event>(); }
 KCalendarCore::Todo::Ptr todo(Item& i) { return inc(i).dynamicCast<KCalendarCore::Todo>(); }
+// The first reminder that is on, or none.
+KCalendarCore::Alarm::Ptr firstAlarm(Item& i)
+{
+    for (const auto& a : inc(i)->alarms())
+        if (a->enabled())
+            return a;
+    return {};
+}
 KContacts::Addressee& addr(Item& i) { return contacts::addresseeOf(i); }
 KMime::Message::Ptr head(Item& i)
 {
@@ -678,14 +678,8 @@ void addAppointment(Table& t)
             inc(i)->setLocation(v.toString());
             i.markDirty();
         });
-    auto firstAlarm = [](Item& i) -> KCalendarCore::Alarm::Ptr {
-        for (const auto& a : inc(i)->alarms())
-            if (a->enabled())
-                return a;
-        return {};
-    };
-    t.prop(QStringLiteral("ReminderSet"), [firstAlarm](Item& i, const Args&) { return Variant(bool(firstAlarm(i))); });
-    t.prop(QStringLiteral("ReminderMinutesBeforeStart"), [firstAlarm](Item& i, const Args&) {
+    t.prop(QStringLiteral("ReminderSet"), [](Item& i, const Args&) { return Variant(bool(firstAlarm(i))); });
+    t.prop(QStringLiteral("ReminderMinutesBeforeStart"), [](Item& i, const Args&) {
         auto a = firstAlarm(i);
         if (!a)
             return Variant(15);
@@ -780,14 +774,8 @@ void addTask(Table& t)
         const auto o = inc(i)->organizer();
         return Variant(personName(o.name(), o.email()));
     });
-    auto firstAlarm = [](Item& i) -> KCalendarCore::Alarm::Ptr {
-        for (const auto& a : inc(i)->alarms())
-            if (a->enabled())
-                return a;
-        return {};
-    };
-    t.prop(QStringLiteral("ReminderSet"), [firstAlarm](Item& i, const Args&) { return Variant(bool(firstAlarm(i))); });
-    t.prop(QStringLiteral("ReminderTime"), [firstAlarm](Item& i, const Args&) {
+    t.prop(QStringLiteral("ReminderSet"), [](Item& i, const Args&) { return Variant(bool(firstAlarm(i))); });
+    t.prop(QStringLiteral("ReminderTime"), [](Item& i, const Args&) {
         auto a = firstAlarm(i);
         if (!a)
             return Variant(automation::noDate());
