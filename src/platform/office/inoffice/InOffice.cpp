@@ -165,6 +165,15 @@ struct Doc {
     // The model cursor the selection becomes; the view shows the range.
     Reference<text::XTextCursor> selectRange(const Reference<text::XTextRange>& r)
     {
+        Reference<text::XTextCursor> cc = cursorFor(r);
+        Reference<view::XSelectionSupplier>(ctrl, UNO_QUERY_THROW)->select(Any(r));
+        return cc;
+    }
+
+    // The model cursor a selection of r would be, without showing it: a selection that a later
+    // step replaces need not cost the view its work.
+    Reference<text::XTextCursor> cursorFor(const Reference<text::XTextRange>& r)
+    {
         Reference<text::XText> t = r->getText();
         try {
             Reference<text::XTextRangeCompare>(body, UNO_QUERY_THROW)->compareRegionStarts(body->getStart(), r);
@@ -179,7 +188,6 @@ struct Doc {
             if (!cc.is())
                 throw;
         }
-        Reference<view::XSelectionSupplier>(ctrl, UNO_QUERY_THROW)->select(Any(r));
         return cc;
     }
 
@@ -261,34 +269,17 @@ Any replaceFromRow(const Sequence<beans::NamedValue>& args)
     if (row < 0 || row >= Reference<container::XIndexAccess>(t->getRows(), UNO_QUERY_THROW)->getCount())
         refuse("The requested member of the collection does not exist.");
 
-    d.selectCells(t, row, row);
+    // The row's selection is replaced by the collapsed one at its first cell's start, and that by
+    // where the replacements leave it: only the last one is shown.
     Reference<text::XText> first(d.cellAt(t, row, 0), UNO_QUERY_THROW);
+    Reference<text::XTextRange> firstStart(first->createTextCursorByRange(first->getStart()).get());
+    Reference<text::XTextCursor> cc = d.cursorFor(firstStart);
 
-    // Its start as an offset, and the selection collapsed there.
-    const long v = d.offsetOf(Reference<text::XTextRange>(first.get()), false);
-    Reference<text::XTextCursor> cc = d.selectRange(first->createTextCursorByRange(first->getStart()).get());
-    const long start = d.offsetOf(Reference<text::XTextRange>(cc.get()), false);
-    if (v <= start) {
-        if (v == start)
-            cc->collapseToStart();
-        else
-            cc->gotoRange(d.positionAt(v), false);
-    } else {
-        Reference<text::XTextRange> startPos = cc->getStart();
-        cc->gotoRange(startPos, false);
-        cc->gotoRange(d.positionAt(v), true);
-    }
-
-    // The replace-all from the selection.
+    // The replace-all from the selection, which is collapsed: its start is where its end is.
     Reference<text::XTextRange> ccRange(cc.get());
     const Reference<text::XText> story = d.inStory(ccRange, d.body) ? d.body : cc->getText();
     Reference<text::XTextRange> sel(cc->getText()->createTextCursorByRange(ccRange).get());
-    const bool collapsed = cc->isCollapsed();
-    Reference<text::XTextRange> limit;
-    if (!collapsed)
-        limit = sel;
     const long keepStart = d.offsetOf(ccRange, false);
-    const long keepEnd = collapsed ? keepStart : -1;
 
     Reference<util::XReplaceDescriptor> desc = Reference<util::XReplaceable>(d.doc, UNO_QUERY_THROW)->createReplaceDescriptor();
     desc->setSearchString(search);
@@ -303,22 +294,12 @@ Any replaceFromRow(const Sequence<beans::NamedValue>& args)
         Reference<text::XTextRange> hit(searchable->findNext(Reference<uno::XInterface>(pos, UNO_QUERY), Reference<util::XSearchDescriptor>(desc.get())), UNO_QUERY);
         if (!hit.is() || !d.inStory(hit, story))
             break;
-        if (limit.is()) {
-            bool within = true;
-            try {
-                within = Reference<text::XTextRangeCompare>(limit->getText(), UNO_QUERY_THROW)->compareRegionEnds(hit, limit) >= 0;
-            } catch (const lang::IllegalArgumentException&) {
-            }
-            if (!within)
-                break;
-        }
         Reference<text::XTextCursor> c = hit->getText()->createTextCursorByRange(hit);
         c->setString(replacement);
         pos = c->getEnd();
         ++count;
     }
-    if (count > 0 && keepEnd >= 0 && keepStart == keepEnd)
-        cc = d.selectRange(d.positionAt(keepStart));
+    cc = count > 0 ? d.selectRange(d.positionAt(keepStart)) : d.selectRange(firstStart);
     Sequence<Any> out(2);
     out.getArray()[0] <<= count;
     out.getArray()[1] <<= cc;
@@ -345,7 +326,7 @@ Any appendRowsBelow(const Sequence<beans::NamedValue>& args)
         t = d.tableAt(arg<sal_Int32>(args, "Table"));
         if (row < 0 || row >= Reference<container::XIndexAccess>(t->getRows(), UNO_QUERY_THROW)->getCount())
             refuse("The requested member of the collection does not exist.");
-        d.selectCells(t, row, row);
+        // The row's own selection is replaced by the place below the table before anything reads it.
         const OUString name = Reference<container::XNamed>(t, UNO_QUERY_THROW)->getName();
         Reference<container::XEnumeration> en = Reference<container::XEnumerationAccess>(d.body, UNO_QUERY_THROW)->createEnumeration();
         bool seen = false, placed = false;
