@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 
 using namespace ::com::sun::star;
 using rtl::OUString;
@@ -255,7 +256,31 @@ T arg(const Sequence<beans::NamedValue>& args, const char* name)
 // there to the end of the story with plain text: Rows(n).Select, Selection.End =
 // Selection.Start, then a forward replace-all that stops at the end, with one expression.
 // Returns {count, the selection's model cursor}.
-Any replaceFromRow(const Sequence<beans::NamedValue>& args)
+// Search descriptors hold only the expression and its flags; made once, they serve every
+// document of the office.
+class Descriptors {
+public:
+    Reference<util::XSearchDescriptor> get(const Reference<text::XTextDocument>& doc, const OUString& search, bool regex, bool caseSensitive)
+    {
+        const OUString key = OUString::number(int(regex) * 2 + int(caseSensitive)) + search;
+        std::lock_guard<std::mutex> lock(m_);
+        auto it = made_.find(key);
+        if (it != made_.end())
+            return it->second;
+        Reference<util::XReplaceDescriptor> desc = Reference<util::XReplaceable>(doc, UNO_QUERY_THROW)->createReplaceDescriptor();
+        desc->setSearchString(search);
+        Reference<beans::XPropertySet> ps(desc, UNO_QUERY_THROW);
+        ps->setPropertyValue("SearchRegularExpression", Any(regex));
+        ps->setPropertyValue("SearchCaseSensitive", Any(caseSensitive));
+        return made_.emplace(key, Reference<util::XSearchDescriptor>(desc.get())).first->second;
+    }
+
+private:
+    std::mutex m_;
+    std::map<OUString, Reference<util::XSearchDescriptor>> made_;
+};
+
+Any replaceFromRow(const Sequence<beans::NamedValue>& args, Descriptors& descriptors)
 {
     Doc d(arg<Reference<uno::XInterface>>(args, "Document"));
     const sal_Int32 tableIndex = arg<sal_Int32>(args, "Table");
@@ -281,17 +306,13 @@ Any replaceFromRow(const Sequence<beans::NamedValue>& args)
     Reference<text::XTextRange> sel(cc->getText()->createTextCursorByRange(ccRange).get());
     const long keepStart = d.offsetOf(ccRange, false);
 
-    Reference<util::XReplaceDescriptor> desc = Reference<util::XReplaceable>(d.doc, UNO_QUERY_THROW)->createReplaceDescriptor();
-    desc->setSearchString(search);
-    Reference<beans::XPropertySet> ps(desc, UNO_QUERY_THROW);
-    ps->setPropertyValue("SearchRegularExpression", Any(regex));
-    ps->setPropertyValue("SearchCaseSensitive", Any(caseSensitive));
+    const Reference<util::XSearchDescriptor> desc = descriptors.get(d.doc, search, regex, caseSensitive);
     Reference<util::XSearchable> searchable(d.doc, UNO_QUERY_THROW);
 
     sal_Int32 count = 0;
     Reference<text::XTextRange> pos = sel->getStart();
     while (count < 100000) {
-        Reference<text::XTextRange> hit(searchable->findNext(Reference<uno::XInterface>(pos, UNO_QUERY), Reference<util::XSearchDescriptor>(desc.get())), UNO_QUERY);
+        Reference<text::XTextRange> hit(searchable->findNext(Reference<uno::XInterface>(pos, UNO_QUERY), desc), UNO_QUERY);
         if (!hit.is() || !d.inStory(hit, story))
             break;
         Reference<text::XTextCursor> c = hit->getText()->createTextCursorByRange(hit);
@@ -410,7 +431,7 @@ public:
     {
         const OUString action = arg<OUString>(args, "Action");
         if (action == "ReplaceFromRow")
-            return replaceFromRow(args);
+            return replaceFromRow(args, descriptors_);
         if (action == "AppendRowsBelow")
             return appendRowsBelow(args);
         if (action == "RowCellStrings")
@@ -426,6 +447,9 @@ public:
         const OUString n = OUString::createFromAscii(kName);
         return Sequence<OUString>(&n, 1);
     }
+
+private:
+    Descriptors descriptors_;
 };
 
 Reference<uno::XInterface> SAL_CALL create(const Reference<uno::XComponentContext>&)
