@@ -239,6 +239,25 @@ struct Doc {
     }
 };
 
+// The office lays out and updates the view after every edit through its API; the row's
+// replacements and the selection after them are laid out once, at the end.
+class LayoutOnce {
+public:
+    explicit LayoutOnce(const Reference<text::XTextDocument>& doc) : model_(doc, UNO_QUERY_THROW) { model_->lockControllers(); }
+    ~LayoutOnce()
+    {
+        try {
+            model_->unlockControllers();
+        } catch (const uno::Exception&) {
+        }
+    }
+    LayoutOnce(const LayoutOnce&) = delete;
+    LayoutOnce& operator=(const LayoutOnce&) = delete;
+
+private:
+    Reference<frame::XModel> model_;
+};
+
 template <class T>
 T arg(const Sequence<beans::NamedValue>& args, const char* name)
 {
@@ -309,6 +328,7 @@ Any replaceFromRow(const Sequence<beans::NamedValue>& args, Descriptors& descrip
     const Reference<util::XSearchDescriptor> desc = descriptors.get(d.doc, search, regex, caseSensitive);
     Reference<util::XSearchable> searchable(d.doc, UNO_QUERY_THROW);
 
+    LayoutOnce layout(d.doc);
     sal_Int32 count = 0;
     Reference<text::XTextRange> pos = sel->getStart();
     while (count < 100000) {
