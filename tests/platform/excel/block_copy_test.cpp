@@ -3,6 +3,7 @@
 // and these tests hold it to the whole-row result cell by cell.
 
 #include "platform/office/Uno.h"
+#include "platform/office/inoffice/SheetRows.h"
 #include "platform/office/excel/Excel.h"
 
 #include <com/sun/star/awt/Point.hpp>
@@ -70,6 +71,16 @@ Reference<css::lang::XMultiServiceFactory>& docFactory()
     return f;
 }
 
+Reference<css::drawing::XShapes> shapesOf(const Reference<css::sheet::XSpreadsheet>& s)
+{
+    Reference<css::drawing::XDrawPageSupplier> dps(s, UNO_QUERY_THROW);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    // Still the way to a sheet's own drawing layer.
+    return Reference<css::drawing::XShapes>(dps->getDrawPage(), UNO_QUERY_THROW);
+#pragma GCC diagnostic pop
+}
+
 Reference<css::sheet::XSpreadsheet> firstSheet(const Reference<css::uno::XInterface>& doc)
 {
     Reference<css::sheet::XSpreadsheetDocument> sd(doc, UNO_QUERY_THROW);
@@ -122,8 +133,7 @@ void aShapeInTheBlock(const Reference<css::sheet::XSpreadsheet>& s)
     const auto pos = qm::office::getProp<css::awt::Point>(cell, "Position");
     Reference<css::drawing::XShape> shape(docFactory()->createInstance(qm::office::OU("com.sun.star.drawing.RectangleShape")),
                                           UNO_QUERY_THROW);
-    Reference<css::drawing::XDrawPageSupplier> dps(s, UNO_QUERY_THROW);
-    Reference<css::drawing::XShapes>(dps->getDrawPage(), UNO_QUERY_THROW)->add(shape);
+    shapesOf(s)->add(shape);
     shape->setSize(css::awt::Size{1500, 300});
     shape->setPosition(css::awt::Point{pos.X + 100, pos.Y + 50});
     qm::office::setProp(shape, "Anchor", Reference<css::uno::XInterface>(cell, UNO_QUERY_THROW));
@@ -183,8 +193,7 @@ QStringList describeSheet(const Reference<css::sheet::XSpreadsheet>& s, int rows
         // Far right, where only whole-row formats reach.
         out << QStringLiteral("last,%1 %2").arg(r + 1).arg(describe(s, lastCol, r));
     }
-    Reference<css::drawing::XDrawPageSupplier> dps(s, UNO_QUERY_THROW);
-    Reference<css::container::XIndexAccess> shapes(dps->getDrawPage(), UNO_QUERY_THROW);
+    Reference<css::container::XIndexAccess> shapes(shapesOf(s), UNO_QUERY_THROW);
     for (sal_Int32 i = 0; i < shapes->getCount(); ++i) {
         Reference<css::drawing::XShape> shape(shapes->getByIndex(i), UNO_QUERY_THROW);
         out << QStringLiteral("shape at %1,%2 size %3x%4")
@@ -292,11 +301,29 @@ TEST_P(BlockCopyTest, CopiedBlockEqualsTheWholeRowCopy)
     EXPECT_EQ(formula(5, lastCopy + 1), QStringLiteral("=A%1&B%2").arg(lastCopy - 1).arg(lastCopy + 1));
     Reference<css::util::XCloseable>(got, UNO_QUERY_THROW)->close(true);
 
-    if (std::string(GetParam().name) == "AShapeInTheBlock")
+    if (std::string(GetParam().name) == "AShapeInTheBlock") {
         EXPECT_EQ(actual.filter(QStringLiteral("shape at")).size(), kCopies + 1) << "each copy has the block's shape";
+    }
     ASSERT_EQ(actual.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(actual[i].toStdString(), expected[i].toStdString());
+
+    // The same copy made over the pipe, as the stand-in does when the office lacks our component.
+    auto piped = app_->instance()->load(tpl, {});
+    const auto ps = firstSheet(piped);
+    for (int i = 0; i < kCopies; ++i) {
+        const sal_Int32 row = kBlockLast + i * h;
+        qm::sheetrows::insertRowsCopy(ps, css::table::CellRangeAddress{0, 0, kBlockFirst - 1, lastCol, kBlockLast - 1},
+                                      css::table::CellRangeAddress{0, 0, row, lastCol, row + h - 1}, lastCol);
+    }
+    const QString pipedFile = dir.filePath(QStringLiteral("piped.ods"));
+    Reference<css::frame::XStorable>(piped, UNO_QUERY_THROW)
+        ->storeToURL(qm::office::toOU(qm::office::fileUrl(pipedFile)), {});
+    Reference<css::util::XCloseable>(piped, UNO_QUERY_THROW)->close(true);
+    auto pipedBack = app_->instance()->load(pipedFile, {});
+    const QStringList overThePipe = describeSheet(firstSheet(pipedBack), rows);
+    Reference<css::util::XCloseable>(pipedBack, UNO_QUERY_THROW)->close(true);
+    EXPECT_EQ(overThePipe.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, BlockCopyTest,

@@ -148,6 +148,7 @@ void Workbook::Close(bool SaveChanges)
         });
     closeComponent(b_->doc);
     b_->doc.clear();
+    dropCaches(*b_);
     b_->closed = true;
     if (auto app = b_->app.lock()) {
         app->books.removeAll(b_);
@@ -252,7 +253,11 @@ std::shared_ptr<Application> Application::create()
     app->a_->inst = Instance::start();
     dropAtShutdown(app->a_, [w = std::weak_ptr<AppState>(app->a_)] {
         if (auto a = w.lock()) {
+            for (const auto& b : a->books)
+                dropCaches(*b);
             a->books.clear();
+            a->findDescriptor.clear();
+            a->replaceDescriptor.clear();
             a->active.reset();
             a->copyBook.reset();
         }
@@ -388,10 +393,13 @@ void Application::Quit()
             if (a_->inst->alive())
                 closeComponent(b->doc);
             b->doc.clear();
+            dropCaches(*b);
             b->closed = true;
         }
     }
     a_->books.clear();
+    a_->findDescriptor.clear();
+    a_->replaceDescriptor.clear();
     a_->copyMode = false;
     a_->inst->quit();
 }

@@ -24,18 +24,31 @@ bool trySetProp(const Reference<css::uno::XInterface>& o, const char* name, cons
     }
 }
 
-// Search options shared by Find and Replace. Text is always literal.
-void describeSearch(const Reference<css::uno::XInterface>& d, long lookAt, long searchOrder,
+// Search options shared by Find and Replace. Text is always literal. A descriptor kept from an
+// earlier call is set again only where the options differ.
+void describeSearch(const Reference<css::uno::XInterface>& d, QList<QVariant>& last, long lookAt, long searchOrder,
                     bool matchCase, std::optional<long> lookIn)
 {
-    setProp(d, "SearchWords", lookAt == xlWhole); // "entire cells" here
-    setProp(d, "SearchCaseSensitive", matchCase);
-    setProp(d, "SearchByRow", searchOrder != xlByColumns);
-    setProp(d, "SearchRegularExpression", false);
-    trySetProp(d, "SearchWildcard", false);
-    trySetProp(d, "SearchSimilarity", false);
-    if (lookIn)
-        setProp(d, "SearchType", sal_Int16(*lookIn == xlFormulas ? 0 : 1));
+    const QList<QVariant> now{lookAt == xlWhole, matchCase, searchOrder != xlByColumns,
+                              lookIn ? QVariant(qlonglong(*lookIn == xlFormulas ? 0 : 1)) : QVariant()};
+    const QList<QVariant> before = last;
+    const bool fresh = before.isEmpty();
+    last.clear(); // a call that fails half way sets everything again next time
+    auto changed = [&](int i) { return fresh || before[i] != now[i]; };
+    if (changed(0))
+        setProp(d, "SearchWords", now[0].toBool()); // "entire cells" here
+    if (changed(1))
+        setProp(d, "SearchCaseSensitive", matchCase);
+    if (changed(2))
+        setProp(d, "SearchByRow", now[2].toBool());
+    if (fresh) {
+        setProp(d, "SearchRegularExpression", false);
+        trySetProp(d, "SearchWildcard", false);
+        trySetProp(d, "SearchSimilarity", false);
+    }
+    if (lookIn && changed(3))
+        setProp(d, "SearchType", sal_Int16(now[3].toLongLong()));
+    last = now;
 }
 
 constexpr int MaxReplaceText = 255;
@@ -49,15 +62,21 @@ std::optional<Range> Range::Find(const FindArgs& a) const
         if (a.What.isEmpty())
             raise(automation::err::InvalidCall, QStringLiteral("Find: nothing to find"), source);
         Reference<css::util::XSearchable> search(cellRange(r), UNO_QUERY_THROW);
-        Reference<css::util::XSearchDescriptor> d = search->createSearchDescriptor();
+        auto app = appOf(*r.b);
+        if (!app->findDescriptor.is()) {
+            app->findDescriptor = search->createSearchDescriptor();
+            app->findOptions.clear();
+        }
+        const auto& d = app->findDescriptor;
         d->setSearchString(toOU(a.What));
-        describeSearch(d, a.LookAt, a.SearchOrder, a.MatchCase, a.LookIn);
+        describeSearch(d, app->findOptions, a.LookAt, a.SearchOrder, a.MatchCase, a.LookIn);
         Reference<css::container::XIndexAccess> found = search->findAll(d);
-        if (!found.is() || found->getCount() == 0)
+        if (!found.is())
             return std::nullopt;
         // The hits may come as blocks of neighbouring cells.
         QList<std::pair<sal_Int32, sal_Int32>> cells;
-        for (sal_Int32 i = 0; i < found->getCount(); ++i) {
+        const sal_Int32 blocks = found->getCount();
+        for (sal_Int32 i = 0; i < blocks; ++i) {
             Reference<sheet::XCellRangeAddressable> ra(found->getByIndex(i), UNO_QUERY);
             if (!ra.is())
                 continue;
@@ -93,10 +112,15 @@ bool Range::Replace(const ReplaceArgs& a)
         if (a.What.size() > MaxReplaceText || a.Replacement.size() > MaxReplaceText)
             fail(QStringLiteral("Replace method of Range class failed: a text longer than %1 characters").arg(MaxReplaceText));
         Reference<css::util::XReplaceable> rep(cellRange(r), UNO_QUERY_THROW);
-        Reference<css::util::XReplaceDescriptor> d = rep->createReplaceDescriptor();
+        auto app = appOf(*r.b);
+        if (!app->replaceDescriptor.is()) {
+            app->replaceDescriptor = rep->createReplaceDescriptor();
+            app->replaceOptions.clear();
+        }
+        const auto& d = app->replaceDescriptor;
         d->setSearchString(toOU(a.What));
         d->setReplaceString(toOU(a.Replacement));
-        describeSearch(d, a.LookAt, a.SearchOrder, a.MatchCase, std::nullopt);
+        describeSearch(d, app->replaceOptions, a.LookAt, a.SearchOrder, a.MatchCase, std::nullopt);
         rep->replaceAll(Reference<css::util::XSearchDescriptor>(d.get()));
         return true;
     });

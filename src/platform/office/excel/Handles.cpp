@@ -3,8 +3,8 @@
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 
 #include <com/sun/star/container/XIndexAccess.hpp>
-#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
@@ -27,13 +27,33 @@ void checkOpen(const BookState& b)
     b.inst->checkAlive();
 }
 
+namespace {
+void cacheSheets(const BookState& b)
+{
+    if (b.sheets.is())
+        return;
+    b.sheets.set(b.doc->getSheets(), UNO_QUERY_THROW);
+    b.sheetCache.assign(size_t(std::max<sal_Int32>(b.sheets->getCount(), 0)), {});
+}
+} // namespace
+
+void dropCaches(const BookState& b)
+{
+    b.sheets.clear();
+    b.sheetCache.clear();
+    b.limits.reset();
+}
+
 Reference<sheet::XSpreadsheet> sheetAt(const BookState& b, long index)
 {
     checkOpen(b);
-    Reference<css::container::XIndexAccess> sheets(b.doc->getSheets(), UNO_QUERY_THROW);
-    if (index < 0 || index >= sheets->getCount())
+    cacheSheets(b);
+    if (index < 0 || index >= long(b.sheetCache.size()))
         raise(automation::err::SubscriptOutOfRange, QStringLiteral("Subscript out of range"), source);
-    return Reference<sheet::XSpreadsheet>(sheets->getByIndex(index), UNO_QUERY_THROW);
+    auto& s = b.sheetCache[size_t(index)];
+    if (!s.is())
+        s.set(b.sheets->getByIndex(sal_Int32(index)), UNO_QUERY_THROW);
+    return s;
 }
 
 Reference<css::frame::XController> controllerOf(const BookState& b)
@@ -48,24 +68,19 @@ long activeSheetIndex(const BookState& b)
     Reference<sheet::XSpreadsheetView> view(controllerOf(b), UNO_QUERY);
     if (!view.is())
         return 0;
-    Reference<css::container::XNamed> named(view->getActiveSheet(), UNO_QUERY);
-    if (!named.is())
-        return 0;
-    const rtl::OUString name = named->getName();
-    Reference<css::container::XIndexAccess> sheets(b.doc->getSheets(), UNO_QUERY_THROW);
-    for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
-        Reference<css::container::XNamed> s(sheets->getByIndex(i), UNO_QUERY);
-        if (s.is() && s->getName() == name)
-            return i;
-    }
-    return 0;
+    // A sheet is a range of cells: its address names its index.
+    Reference<sheet::XCellRangeAddressable> active(view->getActiveSheet(), UNO_QUERY);
+    return active.is() ? long(active->getRangeAddress().Sheet) : 0;
 }
 
-// The last row and column index of a sheet.
-std::pair<sal_Int32, sal_Int32> sheetLimits(const Reference<sheet::XSpreadsheet>& s)
+std::pair<sal_Int32, sal_Int32> sheetLimits(const BookState& b, long index)
 {
-    Reference<table::XColumnRowRange> cr(s, UNO_QUERY_THROW);
-    return {cr->getRows()->getCount() - 1, cr->getColumns()->getCount() - 1};
+    const auto s = sheetAt(b, index);
+    if (!b.limits) {
+        Reference<table::XColumnRowRange> cr(s, UNO_QUERY_THROW);
+        b.limits = std::make_pair(cr->getRows()->getCount() - 1, cr->getColumns()->getCount() - 1);
+    }
+    return *b.limits;
 }
 
 Reference<table::XCellRange> cellRange(const RangeState& r)
@@ -83,13 +98,13 @@ Reference<table::XCell> firstCell(const RangeState& r)
 
 bool wholeRows(const RangeState& r)
 {
-    const auto lim = sheetLimits(sheetAt(*r.b, r.addr.Sheet));
+    const auto lim = sheetLimits(*r.b, r.addr.Sheet);
     return r.addr.StartColumn == 0 && r.addr.EndColumn >= lim.second;
 }
 
 bool wholeColumns(const RangeState& r)
 {
-    const auto lim = sheetLimits(sheetAt(*r.b, r.addr.Sheet));
+    const auto lim = sheetLimits(*r.b, r.addr.Sheet);
     return r.addr.StartRow == 0 && r.addr.EndRow >= lim.first;
 }
 
@@ -106,7 +121,8 @@ void selectInView(BookState& b, const RangeState& r)
     Reference<css::frame::XController> c = controllerOf(b);
     Reference<sheet::XSpreadsheetView> view(c, UNO_QUERY);
     const auto s = sheetAt(b, r.addr.Sheet);
-    if (view.is() && activeSheetIndex(b) != r.addr.Sheet)
+    // Naming the sheet that is active already changes nothing, and costs less than asking.
+    if (view.is())
         view->setActiveSheet(s);
     Reference<css::view::XSelectionSupplier> sel(c, UNO_QUERY);
     if (sel.is())

@@ -5,6 +5,7 @@
 
 #include "platform/office/excel/Excel.h"
 
+#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
@@ -12,12 +13,17 @@
 #include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/util/XReplaceDescriptor.hpp>
+#include <com/sun/star/util/XSearchDescriptor.hpp>
 
+#include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace qm::office::excel {
 
@@ -67,6 +73,11 @@ struct AppState {
     bool copyMode = false;
     std::weak_ptr<BookState> copyBook;
     CellRangeAddress copyAddr;
+    // Find and Replace take one descriptor each for the instance, set anew only where a call's
+    // options differ from the last call's.
+    Reference<css::util::XSearchDescriptor> findDescriptor;
+    Reference<css::util::XReplaceDescriptor> replaceDescriptor;
+    QList<QVariant> findOptions, replaceOptions;
 };
 
 struct BookState {
@@ -78,6 +89,11 @@ struct BookState {
     // The selection and the active cell inside it, of the active sheet.
     CellRangeAddress selection;
     long activeRow = 0, activeColumn = 0; // 0-based
+    // Fetched once: every fetch is a round trip to the office, and the callers never add, remove
+    // or move sheets.
+    mutable Reference<css::container::XIndexAccess> sheets;
+    mutable std::vector<Reference<css::sheet::XSpreadsheet>> sheetCache;
+    mutable std::optional<std::pair<sal_Int32, sal_Int32>> limits;
 };
 
 struct RangeState {
@@ -101,10 +117,12 @@ auto office(const QString& what, F&& f) -> decltype(f())
 
 void checkOpen(const BookState& b);
 Reference<sheet::XSpreadsheet> sheetAt(const BookState& b, long index);
+// Lets go of what sheetAt and sheetLimits keep, when the workbook closes.
+void dropCaches(const BookState& b);
 Reference<css::frame::XController> controllerOf(const BookState& b);
 long activeSheetIndex(const BookState& b);
-// The last row and column index of a sheet.
-std::pair<sal_Int32, sal_Int32> sheetLimits(const Reference<sheet::XSpreadsheet>& s);
+// The last row and column index of a sheet (the same for every sheet of a workbook).
+std::pair<sal_Int32, sal_Int32> sheetLimits(const BookState& b, long index);
 Reference<table::XCellRange> cellRange(const RangeState& r);
 Reference<table::XCell> firstCell(const RangeState& r);
 bool wholeRows(const RangeState& r);

@@ -1,22 +1,15 @@
 #include "platform/office/excel/Handles.h"
 
-#include <com/sun/star/awt/Point.hpp>
-#include <com/sun/star/awt/Size.hpp>
-#include <com/sun/star/container/XIndexAccess.hpp>
-#include <com/sun/star/drawing/XShape.hpp>
+#include "platform/office/inoffice/SheetRows.h"
+
+#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
 #include <com/sun/star/sheet/CellDeleteMode.hpp>
 #include <com/sun/star/sheet/CellInsertMode.hpp>
-#include <com/sun/star/sheet/XCellFormatRangesSupplier.hpp>
-#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
-#include <com/sun/star/sheet/XSheetAnnotationsSupplier.hpp>
-#include <com/sun/star/sheet/XSheetCellCursor.hpp>
-#include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
-#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
-#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/task/XJob.hpp>
 
-#include <algorithm>
+#include <iterator>
 
 namespace qm::office::excel {
 
@@ -52,58 +45,24 @@ void Range::Copy()
 
 namespace {
 
-// Copying whole rows makes the office create every one of the sheet's columns (thousands), and
-// every later change to the sheet then pays for them. Right of the columns that hold content,
-// formats or pictures of the copied rows, and with that part of the rows between the copied ones
-// and their copy all of one format, a copy of the rows' left part gives the same rows. The number
-// of columns to copy; all of them when that cannot be shown.
-sal_Int32 rowsCopyWidth(const Reference<sheet::XSpreadsheet>& s, const CellRangeAddress& from,
-                        const CellRangeAddress& to, sal_Int32 lastColumn)
+// The copied rows go in, in one call inside the office when its component is there.
+CellRangeAddress insertRowsCopy(const BookState& b, const Reference<sheet::XSpreadsheet>& s,
+                                const CellRangeAddress& from, const CellRangeAddress& room, sal_Int32 lastColumn)
 {
-    const sal_Int32 all = lastColumn + 1;
-    Reference<sheet::XSheetCellCursor> cur = s->createCursor();
-    Reference<sheet::XUsedAreaCursor>(cur, UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
-    sal_Int32 width = Reference<sheet::XCellRangeAddressable>(cur, UNO_QUERY_THROW)->getRangeAddress().EndColumn + 1;
-
-    // The formats of the copied rows: where the last run of one format begins in each of them.
-    Reference<sheet::XCellFormatRangesSupplier> formats(
-        s->getCellRangeByPosition(0, from.StartRow, lastColumn, from.EndRow), UNO_QUERY_THROW);
-    Reference<css::container::XIndexAccess> runs = formats->getCellFormatRanges();
-    for (sal_Int32 i = 0; i < runs->getCount(); ++i) {
-        const auto a = Reference<sheet::XCellRangeAddressable>(runs->getByIndex(i), UNO_QUERY_THROW)->getRangeAddress();
-        if (a.EndColumn >= lastColumn)
-            width = std::max(width, a.StartColumn);
-    }
-    if (width >= all)
-        return all;
-
-    // Notes move with their cells; pictures whose rows are copied come with them when they lie
-    // inside the copied cells.
-    Reference<sheet::XSheetAnnotationsSupplier> notes(s, UNO_QUERY_THROW);
-    if (Reference<css::container::XIndexAccess>(notes->getAnnotations(), UNO_QUERY_THROW)->getCount() > 0)
-        return all;
-    Reference<css::container::XIndexAccess> shapes(drawPage(s), UNO_QUERY_THROW);
-    if (shapes->getCount() > 0) {
-        Reference<css::uno::XInterface> band(s->getCellRangeByPosition(0, from.StartRow, 0, from.EndRow), UNO_QUERY_THROW);
-        const sal_Int32 top = getProp<css::awt::Point>(band, "Position").Y;
-        const sal_Int32 bottom = top + getProp<css::awt::Size>(band, "Size").Height;
-        for (sal_Int32 i = 0; i < shapes->getCount(); ++i) {
-            Reference<css::drawing::XShape> shape(shapes->getByIndex(i), UNO_QUERY_THROW);
-            const sal_Int32 y = shape->getPosition().Y;
-            if (y < bottom && y + shape->getSize().Height > top)
-                return all;
-        }
-    }
-
-    // The rest of the copied rows, of the rows that take the copy and of every row between is of
-    // one format: the copy would set the same format again.
-    const sal_Int32 first = std::min(from.StartRow, to.StartRow);
-    const sal_Int32 last = std::max(from.EndRow, to.EndRow);
-    Reference<sheet::XUniqueCellFormatRangesSupplier> rest(
-        s->getCellRangeByPosition(width, first, lastColumn, last), UNO_QUERY_THROW);
-    if (Reference<css::container::XIndexAccess>(rest->getUniqueCellFormatRanges(), UNO_QUERY_THROW)->getCount() != 1)
-        return all;
-    return std::max<sal_Int32>(width, 1);
+    Reference<css::task::XJob> job(b.inst->inOffice(), UNO_QUERY);
+    if (!job.is())
+        return sheetrows::insertRowsCopy(s, from, room, lastColumn);
+    Instance::Watch watch(*b.inst, 60000);
+    using css::beans::NamedValue;
+    const NamedValue values[] = {NamedValue(OU("Action"), Any(OU("InsertRowsCopy"))),
+                                 NamedValue(OU("Document"), Any(Reference<css::uno::XInterface>(b.doc, UNO_QUERY))),
+                                 NamedValue(OU("From"), Any(from)), NamedValue(OU("Room"), Any(room)),
+                                 NamedValue(OU("LastColumn"), Any(lastColumn))};
+    const Sequence<NamedValue> args(values, sal_Int32(std::size(values)));
+    CellRangeAddress moved;
+    if (!(job->execute(args) >>= moved))
+        fail(QStringLiteral("Insert method of Range class failed: the office's answer is not understood"));
+    return moved;
 }
 
 } // namespace
@@ -114,7 +73,7 @@ void Range::Insert(std::optional<long> Shift)
     auto app = appOf(*r.b);
     office(QStringLiteral("Range.Insert"), [&] {
         const auto s = sheetAt(*r.b, r.addr.Sheet);
-        const auto lim = sheetLimits(s);
+        const auto lim = sheetLimits(*r.b, r.addr.Sheet);
         Reference<sheet::XCellRangeMovement> mv(s, UNO_QUERY_THROW);
         const bool rows = wholeRows(r);
         const bool cols = !rows && wholeColumns(r);
@@ -139,6 +98,13 @@ void Range::Insert(std::optional<long> Shift)
         RangeState srcState{r.b, from, Kind::Cells};
         const bool copyRows = wholeRows(srcState);
         CellRangeAddress ins = r.addr;
+        if (copyRows && from.Sheet == ins.Sheet) {
+            ins.StartColumn = 0;
+            ins.EndColumn = lim.second;
+            ins.EndRow = ins.StartRow + h - 1;
+            app->copyAddr = insertRowsCopy(*r.b, s, from, ins, lim.second);
+            return;
+        }
         sheet::CellInsertMode mode;
         if (copyRows) {
             ins.StartColumn = 0;
@@ -171,23 +137,9 @@ void Range::Insert(std::optional<long> Shift)
         dest.Sheet = ins.Sheet;
         dest.Column = ins.StartColumn;
         dest.Row = ins.StartRow;
-        CellRangeAddress copied = from;
-        if (copyRows && from.Sheet == ins.Sheet)
-            copied.EndColumn = rowsCopyWidth(s, from, ins, lim.second) - 1;
-        mv->copyRange(dest, copied);
-        if (copyRows) {
-            // Row heights do not come with the cells.
-            Reference<table::XColumnRowRange> cr(s, UNO_QUERY_THROW);
-            Reference<css::container::XIndexAccess> allRows(cr->getRows(), UNO_QUERY_THROW);
-            for (sal_Int32 i = 0; i < h; ++i) {
-                Reference<css::uno::XInterface> a(allRows->getByIndex(from.StartRow + i), UNO_QUERY_THROW);
-                Reference<css::uno::XInterface> b(allRows->getByIndex(ins.StartRow + i), UNO_QUERY_THROW);
-                if (getProp<bool>(a, "OptimalHeight"))
-                    setProp(b, "OptimalHeight", true);
-                else
-                    setProp(b, "Height", getProp<sal_Int32>(a, "Height"));
-            }
-        }
+        mv->copyRange(dest, from);
+        if (copyRows)
+            sheetrows::copyRowHeights(s, from.StartRow, ins.StartRow, h);
     });
 }
 

@@ -160,8 +160,7 @@ namespace {
 QList<Hyperlink> links(const std::shared_ptr<BookState>& b, long sheetIndex)
 {
     QList<Hyperlink> list;
-    const auto s = sheetAt(*b, sheetIndex);
-    const auto lim = sheetLimits(s);
+    const auto lim = sheetLimits(*b, sheetIndex);
     RangeState all{b, address(sheetIndex, 0, 0, lim.first, lim.second), Kind::Cells};
     forEachCell(all, [&](const Reference<table::XCell>& c, sal_Int32 row, sal_Int32 col) {
         if (c->getType() != table::CellContentType_TEXT)

@@ -35,7 +35,7 @@ bool Worksheet::ProtectContents() const
 
 Range Worksheet::Cells() const
 {
-    const auto lim = office(QStringLiteral("Cells"), [&] { return sheetLimits(sheetAt(*b_, sheet_)); });
+    const auto lim = office(QStringLiteral("Cells"), [&] { return sheetLimits(*b_, sheet_); });
     return Access::range(b_, address(sheet_, 0, 0, lim.first, lim.second), Kind::Cells);
 }
 
@@ -64,7 +64,7 @@ Range Worksheet::Rows(const QString& rows) const
     if (a > b)
         std::swap(a, b);
     checkIndex(a, "row");
-    const auto lim = office(QStringLiteral("Rows"), [&] { return sheetLimits(sheetAt(*b_, sheet_)); });
+    const auto lim = office(QStringLiteral("Rows"), [&] { return sheetLimits(*b_, sheet_); });
     if (b - 1 > lim.first)
         raise(automation::err::InvalidCall, QStringLiteral("Invalid rows \"%1\"").arg(rows), source);
     return Access::range(b_, address(sheet_, sal_Int32(a - 1), 0, sal_Int32(b - 1), lim.second), Kind::Rows);
@@ -73,7 +73,7 @@ Range Worksheet::Rows(const QString& rows) const
 Range Worksheet::Columns(long column) const
 {
     checkIndex(column, "column");
-    const auto lim = office(QStringLiteral("Columns"), [&] { return sheetLimits(sheetAt(*b_, sheet_)); });
+    const auto lim = office(QStringLiteral("Columns"), [&] { return sheetLimits(*b_, sheet_); });
     if (column - 1 > lim.second)
         raise(automation::err::InvalidCall, QStringLiteral("Invalid column %1").arg(column), source);
     return Access::range(b_, address(sheet_, 0, sal_Int32(column - 1), lim.first, sal_Int32(column - 1)),

@@ -38,7 +38,9 @@
 #include <com/sun/star/util/XReplaceDescriptor.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include "Pristine.h"
+#include "SheetRows.h"
 
 #include <cppuhelper/implbase2.hxx>
 #include <cppuhelper/implementationentry.hxx>
@@ -445,6 +447,18 @@ Any rowCellStrings(const Sequence<beans::NamedValue>& args)
     return Any(out);
 }
 
+// Whole rows of a sheet copied into room made for them (SheetRows.h); the copied rows' address
+// after the move.
+Any insertRowsCopy(const Sequence<beans::NamedValue>& args)
+{
+    Reference<sheet::XSpreadsheetDocument> doc(arg<Reference<uno::XInterface>>(args, "Document"), UNO_QUERY_THROW);
+    const auto from = arg<table::CellRangeAddress>(args, "From");
+    const auto room = arg<table::CellRangeAddress>(args, "Room");
+    Reference<container::XIndexAccess> sheets(doc->getSheets(), UNO_QUERY_THROW);
+    Reference<sheet::XSpreadsheet> s(sheets->getByIndex(room.Sheet), UNO_QUERY_THROW);
+    return Any(qm::sheetrows::insertRowsCopy(s, from, room, arg<sal_Int32>(args, "LastColumn")));
+}
+
 class InOffice : public cppu::WeakImplHelper2<task::XJob, lang::XServiceInfo> {
 public:
     Any SAL_CALL execute(const Sequence<beans::NamedValue>& args) override
@@ -458,6 +472,8 @@ public:
             return rowCellStrings(args);
         if (action == "Pristine")
             return qm::inoffice::pristine(args);
+        if (action == "InsertRowsCopy")
+            return insertRowsCopy(args);
         refuse("Action");
     }
     OUString SAL_CALL getImplementationName() override { return OUString::createFromAscii(kName); }
