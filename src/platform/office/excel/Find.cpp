@@ -2,6 +2,7 @@
 
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/util/XReplaceable.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 
@@ -73,17 +74,21 @@ std::optional<Range> Range::Find(const FindArgs& a) const
         Reference<css::container::XIndexAccess> found = search->findAll(d);
         if (!found.is())
             return std::nullopt;
-        // The hits may come as blocks of neighbouring cells.
+        // The hits may come as blocks of neighbouring cells; their addresses come in one call.
         QList<std::pair<sal_Int32, sal_Int32>> cells;
-        const sal_Int32 blocks = found->getCount();
-        for (sal_Int32 i = 0; i < blocks; ++i) {
-            Reference<sheet::XCellRangeAddressable> ra(found->getByIndex(i), UNO_QUERY);
-            if (!ra.is())
-                continue;
-            const auto x = ra->getRangeAddress();
+        auto add = [&cells](const CellRangeAddress& x) {
             for (sal_Int32 row = x.StartRow; row <= x.EndRow; ++row)
                 for (sal_Int32 col = x.StartColumn; col <= x.EndColumn; ++col)
                     cells.append({row, col});
+        };
+        if (Reference<sheet::XSheetCellRanges> ranges(found, UNO_QUERY); ranges.is()) {
+            for (const auto& x : ranges->getRangeAddresses())
+                add(x);
+        } else {
+            const sal_Int32 blocks = found->getCount();
+            for (sal_Int32 i = 0; i < blocks; ++i)
+                if (Reference<sheet::XCellRangeAddressable> ra(found->getByIndex(i), UNO_QUERY); ra.is())
+                    add(ra->getRangeAddress());
         }
         if (cells.isEmpty())
             return std::nullopt;

@@ -37,8 +37,12 @@ void Range::Copy()
         c.transferable = t;
         c.source = r.b->inst;
         clipboard() = c;
-        // The view's selection goes back to where the caller had it.
-        RangeState back{r.b, r.b->selection, Kind::Cells};
+        // The view's selection goes back to where the caller had it, unless that is the copy.
+        const CellRangeAddress& had = r.b->selection;
+        if (had.Sheet == r.addr.Sheet && had.StartRow == r.addr.StartRow && had.EndRow == r.addr.EndRow
+            && had.StartColumn == r.addr.StartColumn && had.EndColumn == r.addr.EndColumn)
+            return;
+        RangeState back{r.b, had, Kind::Cells};
         selectInView(*r.b, back);
     });
 }
