@@ -14,6 +14,7 @@
 #include "merge/PrintRunHost.h"
 #include "merge/PrintRunState.h"
 #include "merge/ReplaceText.h"
+#include "merge/RowReplacements.h"
 #include "platform/automation/Error.h"
 #include "platform/office/ProgIds.h"
 #include "platform/office/Uno.h"
@@ -132,6 +133,7 @@ struct Setup {
         store(QStringLiteral("MReport.dotx"), "\\pard Report\\par\n\\pard <%Item #Field1 #Field2 #Field3%>\\par\n");
         merge::itemPrinters().PrintMail = [](int&, int& listIndex, int& docMode, QString) {
             const bool area = docMode > 2;
+            merge::RowReplacements rowBatch; // as the mail printer's fields, which read only the item
             for (int i = 1; i <= kFields; ++i)
                 merge::ReplaceText(QStringLiteral("#<Field%1>").arg(i), value(listIndex, i), true, area, true);
         };

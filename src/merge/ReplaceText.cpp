@@ -2,6 +2,7 @@
 
 #include "merge/PrintDispatch.h"
 #include "merge/PrintRunState.h"
+#include "merge/RowReplacements.h"
 #include "platform/automation/Resume.h"
 
 namespace qm::merge {
@@ -59,9 +60,14 @@ void ReplaceText(const QString& cAlt, QString cNeu, bool bWildcards, bool lTest,
         return;
     }
 
-    bool failed = false;
     const DocLayout& layout = docLayout();
     word::Document doc = run.WordDoc;
+    if (lTest && layout.TableMode &&
+        QueueRowReplacement(doc, layout.TableNo, layout.ItemStart, cAlt, cNeu, bWildcards,
+                            bRetry ? std::optional<QString>(withoutBrackets(cAlt)) : std::nullopt))
+        return;
+    FlushRowReplacements();
+    bool failed = false;
     if (lTest && (layout.TableMode || layout.ReportMode)) {
         failed = resume([&] {
                      if (doc.isNothing())

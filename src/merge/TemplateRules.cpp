@@ -3,6 +3,7 @@
 #include "app/SharedState.h"
 #include "merge/PrintRunState.h"
 #include "merge/ReplaceText.h"
+#include "merge/RowReplacements.h"
 #include "platform/automation/Object.h"
 #include "platform/automation/Resume.h"
 
@@ -62,6 +63,8 @@ void FillRunWidePlaceholders(bool lTest)
 {
     const app::OutlookSession& s = app::state().session;
     const PrintRunState& run = printRun();
+    // Only the session is read here: a table row's replacements go in together.
+    RowReplacements rowBatch;
 
     // Without the MAPI library there is no current user: the placeholder stays for the clean-up.
     const auto user = resume([&] {

@@ -10,6 +10,7 @@
 #include "merge/PrintDispatch.h"
 #include "merge/PrintRunState.h"
 #include "merge/ReplaceText.h"
+#include "merge/RowReplacements.h"
 #include "platform/automation/Resume.h"
 #include "printers/HtmlInsertion.h"
 #include "printers/ItemPrinter.h"
@@ -103,6 +104,8 @@ void PrintMail(int& mode, int& listIndex, int& docMode, QString templatePath)
         FillDaySeparators(docMode);
     }
 
+    // Up to the sender and recipient texts only the item is read: the row's replacements go in together.
+    std::optional<merge::RowReplacements> rowBatch(std::in_place);
     QString mark = merge::ImportanceText(item, QString());
     const auto submitted = resume([&] { return item.get(QStringLiteral("Submitted")).toBool(); });
     if (submitted.ok() && !submitted.value() && mark.isEmpty())
@@ -163,6 +166,7 @@ void PrintMail(int& mode, int& listIndex, int& docMode, QString templatePath)
     }
     ReplaceText(QStringLiteral("#TextFromTo"), fromToWord, false, false, true);
     put(QStringLiteral("#<FromTo>"), fromToName);
+    rowBatch.reset();
 
     // Internet headers, from the library's view of the message.
     Variant message;

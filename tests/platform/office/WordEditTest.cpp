@@ -1,5 +1,9 @@
 #include "OfficeFixture.h"
 
+#include <com/sun/star/awt/FontSlant.hpp>
+#include <com/sun/star/awt/FontWeight.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/text/XText.hpp>
@@ -527,5 +531,154 @@ TEST(WordPrint, PrintOutReachesTheDefaultQueue)
     while (jobs() <= before && t.elapsed() < 10000)
         QThread::msleep(200);
     EXPECT_GT(jobs(), before) << "no job reached " << printer.toStdString();
+    d.Close(false);
+}
+
+namespace {
+
+// Each cell of a table row as text with the look of each of its portions, its shading and borders.
+QString rowLook(Document& d, long row)
+{
+    auto doc = unoDoc(d);
+    Reference<css::text::XTextTable> t(Reference<css::container::XIndexAccess>(
+        Reference<css::text::XTextTablesSupplier>(doc, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW)->getByIndex(0), UNO_QUERY_THROW);
+    QString out;
+    Cells cells = d.Tables()(1).Rows()(row).Cells();
+    for (long c = 1; c <= cells.Count(); ++c) {
+        const QString name = QChar(char16_t(u'A' + c - 1)) + QString::number(row);
+        Reference<css::container::XEnumerationAccess> paras(t->getCellByName(toOU(name)), UNO_QUERY_THROW);
+        auto pe = paras->createEnumeration();
+        while (pe->hasMoreElements()) {
+            Reference<css::container::XEnumerationAccess> para(pe->nextElement(), UNO_QUERY_THROW);
+            auto portions = para->createEnumeration();
+            while (portions->hasMoreElements()) {
+                Reference<css::text::XTextRange> r(portions->nextElement(), UNO_QUERY_THROW);
+                Reference<css::beans::XPropertySet> ps(r, UNO_QUERY_THROW);
+                float weight = 0, height = 0;
+                css::awt::FontSlant slant{};
+                sal_Int32 color = 0;
+                ps->getPropertyValue(OU("CharWeight")) >>= weight;
+                ps->getPropertyValue(OU("CharHeight")) >>= height;
+                ps->getPropertyValue(OU("CharPosture")) >>= slant;
+                ps->getPropertyValue(OU("CharColor")) >>= color;
+                out += QStringLiteral("[%1|w%2 h%3 s%4 c%5]").arg(toQ(r->getString())).arg(weight).arg(height).arg(int(slant)).arg(color);
+            }
+            out += QLatin1Char('/');
+        }
+        Cell cell = cells(c);
+        out += QStringLiteral(" shade %1 bottom %2 left %3; ")
+                   .arg(cell.Shading().BackgroundPatternColor())
+                   .arg(cell.Borders(wdBorderBottom).LineStyle())
+                   .arg(cell.Borders(wdBorderLeft).LineStyle());
+    }
+    return out;
+}
+
+Find rowFind(const char* text, const char* with, bool wildcards)
+{
+    Find f;
+    f.Text = QString::fromUtf8(text);
+    f.Replacement.Text = QString::fromUtf8(with);
+    f.MatchWildcards = wildcards;
+    f.Wrap = wdFindStop;
+    return f;
+}
+
+} // namespace
+
+// A row's finds made in one office call leave what each find made by select, collapse and
+// replace-all leaves: the cells' texts and looks, the text below, the selection and its Find.
+TEST(WordTables, RowFindsTogetherInTheOfficeDoWhatEachFindDoes)
+{
+    auto app = sharedWord();
+    ASSERT_TRUE(app->instance()->inOffice().is()) << "the program's component is not loaded";
+    using RowFind = Document::RowFind;
+    const auto withRetry = [](Find f) {
+        RowFind rf{f, f};
+        rf.retry->Text.remove(QLatin1Char('<'));
+        rf.retry->Text.remove(QLatin1Char('>'));
+        rf.retry->MatchWildcards = false;
+        return rf;
+    };
+    const QList<QList<RowFind>> cases = {
+        // Plain values, an empty one, backslashes in both notations, a token the row lacks.
+        {withRetry(rowFind("#<Name>", "Ann", true)), withRetry(rowFind("#<Note>", "", true)),
+         withRetry(rowFind("#<More>", "B^92o", true)), RowFind{rowFind("#Names", "C\\d", false), std::nullopt},
+         withRetry(rowFind("#<Gone>", "x", true))},
+        // A line break cannot be put in by the office: the finds around it keep their order.
+        {withRetry(rowFind("#<Name>", "one^ltwo", true)), withRetry(rowFind("#<Names>", "#Name", true)),
+         withRetry(rowFind("#<Note>", "N", true)), withRetry(rowFind("#<Name>", "again", true))},
+        // Nothing found at all: the selection is the row's collapsed start.
+        {withRetry(rowFind("#<Gone>", "x", true))},
+    };
+    for (int k = 0; k < cases.size(); ++k) {
+        QString text[2], look[2], findText[2];
+        long start[2], end[2];
+        for (int way = 0; way < 2; ++way) {
+            Document d = tableDocument();
+            auto doc = unoDoc(d);
+            Table t = d.Tables()(1);
+            // A formatted template row: bold and italic runs, shading, a double bottom border.
+            t.Cell(3, 1).Range().setText(QStringLiteral("#More #Note"));
+            t.Cell(3, 2).Range().setText(QStringLiteral("#Name and #Names"));
+            Reference<css::text::XTextTable> ut(Reference<css::container::XIndexAccess>(
+                Reference<css::text::XTextTablesSupplier>(doc, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW)->getByIndex(0), UNO_QUERY_THROW);
+            Reference<css::text::XText> a3(ut->getCellByName(OU("A3")), UNO_QUERY_THROW);
+            Reference<css::text::XTextCursor> bold = a3->createTextCursor();
+            bold->gotoStart(false);
+            bold->goRight(5, true);
+            Reference<css::beans::XPropertySet>(bold, UNO_QUERY_THROW)->setPropertyValue(OU("CharWeight"), Any(css::awt::FontWeight::BOLD));
+            Reference<css::text::XText> b3(ut->getCellByName(OU("B3")), UNO_QUERY_THROW);
+            Reference<css::text::XTextCursor> italic = b3->createTextCursor();
+            italic->gotoEnd(false);
+            italic->goLeft(6, true);
+            Reference<css::beans::XPropertySet>(italic, UNO_QUERY_THROW)->setPropertyValue(OU("CharPosture"), Any(css::awt::FontSlant_ITALIC));
+            t.Rows()(3).Cells()(1).Shading().setBackgroundPatternColor(0x00CCFFFF);
+            t.Rows()(3).Cells()(2).Borders(wdBorderBottom).setLineStyle(wdLineStyleDouble);
+            doc->getText()->insertString(doc->getText()->getEnd(), OU(" #Name"), false);
+
+            Selection sel = d.Selection();
+            if (way == 0) {
+                for (const RowFind& rf : cases[k]) {
+                    Find& f = sel.Find();
+                    f.Text = rf.find.Text;
+                    f.Replacement.Text = rf.find.Replacement.Text;
+                    f.MatchWildcards = rf.find.MatchWildcards;
+                    f.Wrap = wdFindStop;
+                    d.Tables()(1).Rows()(3).Select();
+                    sel.setEnd(sel.Start());
+                    FindArgs a;
+                    a.Replace = wdReplaceAll;
+                    f.Execute(a);
+                }
+            } else {
+                d.ReplaceAllFromRowEach(1, 3, cases[k]);
+            }
+            text[way] = d.Content().Text();
+            look[way] = rowLook(d, 3);
+            start[way] = sel.Start();
+            end[way] = sel.End();
+            findText[way] = sel.Find().Text + QLatin1Char('>') + sel.Find().Replacement.Text;
+            d.Close(false);
+        }
+        EXPECT_EQ(text[1], text[0]) << "case " << k;
+        EXPECT_EQ(look[1], look[0]) << "case " << k;
+        EXPECT_EQ(start[1], start[0]) << "case " << k;
+        EXPECT_EQ(end[1], end[0]) << "case " << k;
+        EXPECT_EQ(findText[1], findText[0]) << "case " << k;
+        if (k == 0) {
+            EXPECT_TRUE(text[1].contains(QStringLiteral("Ann"))) << text[1].toStdString();
+            EXPECT_TRUE(text[1].contains(QStringLiteral("B\\o"))) << text[1].toStdString();
+            EXPECT_TRUE(text[1].contains(QStringLiteral("Ann and C\\d"))) << text[1].toStdString();
+            EXPECT_TRUE(look[1].contains(QStringLiteral("w150"))) << look[1].toStdString();
+        }
+    }
+
+    // A row that is not there: every find and its retry fail, nothing changes, nothing raises.
+    Document d = tableDocument();
+    const QString before = d.Content().Text();
+    EXPECT_NO_THROW(d.ReplaceAllFromRowEach(1, 9, {withRetry(rowFind("#<Name>", "Ann", true))}));
+    EXPECT_EQ(d.Content().Text(), before);
+    EXPECT_EQ(d.Selection().Find().Text, QStringLiteral("#Name"));
     d.Close(false);
 }

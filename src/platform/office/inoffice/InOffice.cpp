@@ -16,6 +16,7 @@
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/table/XCell.hpp>
@@ -273,10 +274,6 @@ T arg(const Sequence<beans::NamedValue>& args, const char* name)
     refuse(name);
 }
 
-// Selects a row of a table, collapses the selection to its start and replaces every hit from
-// there to the end of the story with plain text: Rows(n).Select, Selection.End =
-// Selection.Start, then a forward replace-all that stops at the end, with one expression.
-// Returns {count, the selection's model cursor}.
 // Search descriptors hold only the expression and its flags; made once, they serve every
 // document of the office.
 class Descriptors {
@@ -301,51 +298,131 @@ private:
     std::map<OUString, Reference<util::XSearchDescriptor>> made_;
 };
 
-Any replaceFromRow(const Sequence<beans::NamedValue>& args, Descriptors& descriptors)
+// One expression and its plain replacement.
+struct RowFind {
+    OUString search;
+    bool regex = false;
+    bool caseSensitive = false;
+    OUString replacement;
+};
+
+// Where one row replace-all leaves the selection: the row's collapsed start, or where the stand-in
+// reads it back after replacements.
+struct RowFindResult {
+    sal_Int32 count = 0;
+    Reference<text::XTextRange> firstStart;
+    long keepStart = 0;
+};
+
+RowFindResult replaceOnceFromRow(Doc& d, const Reference<text::XTextTable>& t, sal_Int32 row, const RowFind& f, Descriptors& descriptors)
 {
-    Doc d(arg<Reference<uno::XInterface>>(args, "Document"));
-    const sal_Int32 tableIndex = arg<sal_Int32>(args, "Table");
-    const sal_Int32 row = arg<sal_Int32>(args, "Row");
-    const OUString search = arg<OUString>(args, "Search");
-    const bool regex = arg<bool>(args, "Regex");
-    const bool caseSensitive = arg<bool>(args, "CaseSensitive");
-    const OUString replacement = arg<OUString>(args, "Replace");
-
-    Reference<text::XTextTable> t = d.tableAt(tableIndex);
-    if (row < 0 || row >= Reference<container::XIndexAccess>(t->getRows(), UNO_QUERY_THROW)->getCount())
-        refuse("The requested member of the collection does not exist.");
-
+    RowFindResult r;
     // The row's selection is replaced by the collapsed one at its first cell's start, and that by
     // where the replacements leave it: only the last one is shown.
     Reference<text::XText> first(d.cellAt(t, row, 0), UNO_QUERY_THROW);
-    Reference<text::XTextRange> firstStart(first->createTextCursorByRange(first->getStart()).get());
-    Reference<text::XTextCursor> cc = d.cursorFor(firstStart);
+    r.firstStart.set(first->createTextCursorByRange(first->getStart()).get());
+    Reference<text::XTextCursor> cc = d.cursorFor(r.firstStart);
 
     // The replace-all from the selection, which is collapsed: its start is where its end is.
     Reference<text::XTextRange> ccRange(cc.get());
     const Reference<text::XText> story = d.inStory(ccRange, d.body) ? d.body : cc->getText();
     Reference<text::XTextRange> sel(cc->getText()->createTextCursorByRange(ccRange).get());
-    const long keepStart = d.offsetOf(ccRange, false);
+    r.keepStart = d.offsetOf(ccRange, false);
 
-    const Reference<util::XSearchDescriptor> desc = descriptors.get(d.doc, search, regex, caseSensitive);
+    const Reference<util::XSearchDescriptor> desc = descriptors.get(d.doc, f.search, f.regex, f.caseSensitive);
     Reference<util::XSearchable> searchable(d.doc, UNO_QUERY_THROW);
-
-    LayoutOnce layout(d.doc);
-    sal_Int32 count = 0;
     Reference<text::XTextRange> pos = sel->getStart();
-    while (count < 100000) {
+    while (r.count < 100000) {
         Reference<text::XTextRange> hit(searchable->findNext(Reference<uno::XInterface>(pos, UNO_QUERY), desc), UNO_QUERY);
         if (!hit.is() || !d.inStory(hit, story))
             break;
         Reference<text::XTextCursor> c = hit->getText()->createTextCursorByRange(hit);
-        c->setString(replacement);
+        c->setString(f.replacement);
         pos = c->getEnd();
-        ++count;
+        ++r.count;
     }
-    cc = count > 0 ? d.selectRange(d.positionAt(keepStart)) : d.selectRange(firstStart);
+    return r;
+}
+
+Reference<text::XTextCursor> selectAfter(Doc& d, const RowFindResult& r)
+{
+    return r.count > 0 ? d.selectRange(d.positionAt(r.keepStart)) : d.selectRange(r.firstStart);
+}
+
+Reference<text::XTextTable> tableRow(Doc& d, sal_Int32 tableIndex, sal_Int32 row)
+{
+    Reference<text::XTextTable> t = d.tableAt(tableIndex);
+    if (row < 0 || row >= Reference<container::XIndexAccess>(t->getRows(), UNO_QUERY_THROW)->getCount())
+        refuse("The requested member of the collection does not exist.");
+    return t;
+}
+
+// Selects a row of a table, collapses the selection to its start and replaces every hit from
+// there to the end of the story with plain text: Rows(n).Select, Selection.End =
+// Selection.Start, then a forward replace-all that stops at the end, with one expression.
+// Returns {count, the selection's model cursor}.
+Any replaceFromRow(const Sequence<beans::NamedValue>& args, Descriptors& descriptors)
+{
+    Doc d(arg<Reference<uno::XInterface>>(args, "Document"));
+    const sal_Int32 row = arg<sal_Int32>(args, "Row");
+    const RowFind f{arg<OUString>(args, "Search"), arg<bool>(args, "Regex"), arg<bool>(args, "CaseSensitive"), arg<OUString>(args, "Replace")};
+    Reference<text::XTextTable> t = tableRow(d, arg<sal_Int32>(args, "Table"), row);
+
+    LayoutOnce layout(d.doc);
+    const RowFindResult r = replaceOnceFromRow(d, t, row, f, descriptors);
     Sequence<Any> out(2);
-    out.getArray()[0] <<= count;
-    out.getArray()[1] <<= cc;
+    out.getArray()[0] <<= r.count;
+    out.getArray()[1] <<= selectAfter(d, r);
+    return Any(out);
+}
+
+// Several row replace-alls one after the other, each as replaceFromRow does it; one that the office
+// refuses is tried again with its retry, when it has one. "Finds" holds for each one its primary and
+// retry as {search, regex, caseSensitive, replacement} (a retry with an empty search: none).
+// Returns {for each one 1 + the count of what ran (primary or retry) and which ran (0, 1; -1 none),
+// the selection's model cursor, or nothing when none ran}.
+Any replaceFromRowEach(const Sequence<beans::NamedValue>& args, Descriptors& descriptors)
+{
+    Doc d(arg<Reference<uno::XInterface>>(args, "Document"));
+    const sal_Int32 row = arg<sal_Int32>(args, "Row");
+    const auto finds = arg<Sequence<Sequence<Any>>>(args, "Finds");
+    Reference<text::XTextTable> t = tableRow(d, arg<sal_Int32>(args, "Table"), row);
+
+    const auto findAt = [](const Sequence<Any>& spec, sal_Int32 at) {
+        RowFind f;
+        if (spec.getLength() < at + 4 || !(spec[at] >>= f.search) || !(spec[at + 1] >>= f.regex) || !(spec[at + 2] >>= f.caseSensitive) ||
+            !(spec[at + 3] >>= f.replacement))
+            refuse("Finds");
+        return f;
+    };
+    Sequence<sal_Int32> ran(2 * finds.getLength());
+    LayoutOnce layout(d.doc);
+    RowFindResult last;
+    bool any = false;
+    for (sal_Int32 i = 0; i < finds.getLength(); ++i) {
+        const RowFind primary = findAt(finds[i], 0);
+        const RowFind retry = findAt(finds[i], 4);
+        ran.getArray()[2 * i] = 0;
+        ran.getArray()[2 * i + 1] = -1;
+        for (int way = 0; way < 2; ++way) {
+            if (way == 1 && retry.search.isEmpty())
+                break;
+            try {
+                last = replaceOnceFromRow(d, t, row, way == 0 ? primary : retry, descriptors);
+                any = true;
+                ran.getArray()[2 * i] = last.count;
+                ran.getArray()[2 * i + 1] = way;
+                break;
+            } catch (const lang::DisposedException&) {
+                throw; // the document is gone: every further step would fail alike
+            } catch (const uno::Exception&) {
+            }
+        }
+    }
+    Sequence<Any> out(2);
+    out.getArray()[0] <<= ran;
+    if (any)
+        out.getArray()[1] <<= selectAfter(d, last);
     return Any(out);
 }
 
@@ -466,6 +543,8 @@ public:
         const OUString action = arg<OUString>(args, "Action");
         if (action == "ReplaceFromRow")
             return replaceFromRow(args, descriptors_);
+        if (action == "ReplaceFromRowEach")
+            return replaceFromRowEach(args, descriptors_);
         if (action == "AppendRowsBelow")
             return appendRowsBelow(args);
         if (action == "RowCellStrings")

@@ -27,6 +27,57 @@ Any rowAction(const Reference<css::task::XJob>& job, DocState& d, const char* ac
     std::copy(more.begin(), more.end(), a + 4);
     return job->execute(args);
 }
+
+// What the program's component needs of a row replace-all it can do: one expression and a plain
+// replacement text.
+struct OfficeFind {
+    SearchSpec spec;
+    QString text;
+};
+
+std::optional<OfficeFind> officeFind(const Find& f)
+{
+    if (f.Text.isEmpty() || f.Wrap == wdFindContinue || !f.Forward)
+        return std::nullopt;
+    OfficeFind o{makeSpec(f.Text, f.MatchWildcards, f.MatchCase, f.MatchWholeWord), QString()};
+    const QList<ReplacementPart> parts = parseReplacement(f.Replacement.Text, f.MatchWildcards, QString());
+    const bool plain = parts.size() <= 1 && (parts.isEmpty() || parts[0].kind == ReplacementPart::Text) &&
+                       !(f.MatchWildcards && f.Replacement.Text.contains(QLatin1String("^&")));
+    if (o.spec.pieces.size() != 1 || !plain)
+        return std::nullopt;
+    if (!parts.isEmpty())
+        o.text = parts[0].text;
+    return o;
+}
+
+void setFind(Find& to, const Find& from)
+{
+    to.Text = from.Text;
+    to.Replacement = from.Replacement;
+    to.Forward = from.Forward;
+    to.Wrap = from.Wrap;
+    to.Format = from.Format;
+    to.MatchCase = from.MatchCase;
+    to.MatchWholeWord = from.MatchWholeWord;
+    to.MatchWildcards = from.MatchWildcards;
+    to.MatchSoundsLike = from.MatchSoundsLike;
+    to.MatchAllWordForms = from.MatchAllWordForms;
+}
+
+Sequence<Any> findSpec(const std::optional<OfficeFind>& a, const std::optional<OfficeFind>& retry)
+{
+    Sequence<Any> s(8);
+    auto* p = s.getArray();
+    const OfficeFind none;
+    const OfficeFind* f[2] = {&*a, retry ? &*retry : &none};
+    for (int i = 0; i < 2; ++i) {
+        p[4 * i] <<= toOU(f[i]->spec.pieces.isEmpty() ? QString() : f[i]->spec.pieces[0]);
+        p[4 * i + 1] <<= f[i]->spec.regex;
+        p[4 * i + 2] <<= f[i]->spec.caseSensitive;
+        p[4 * i + 3] <<= toOU(f[i]->text);
+    }
+    return s;
+}
 } // namespace
 
 bool Document::ReplaceAllFromRow(long tableNo, long row)
@@ -41,16 +92,12 @@ bool Document::ReplaceAllFromRow(long tableNo, long row)
         a.Replace = wdReplaceAll;
         return f.Execute(a);
     };
-    if (f.Text.isEmpty() || f.Wrap == wdFindContinue || !f.Forward)
-        return stepByStep();
-    const SearchSpec spec = makeSpec(f.Text, f.MatchWildcards, f.MatchCase, f.MatchWholeWord);
-    const QList<ReplacementPart> parts = parseReplacement(f.Replacement.Text, f.MatchWildcards, QString());
-    const bool plain = parts.size() <= 1 && (parts.isEmpty() || parts[0].kind == ReplacementPart::Text) &&
-                       !(f.MatchWildcards && f.Replacement.Text.contains(QLatin1String("^&")));
+    const std::optional<OfficeFind> o = officeFind(f);
     Reference<css::task::XJob> job(d_->inst->inOffice(), UNO_QUERY);
-    if (spec.pieces.size() != 1 || !plain || !job.is())
+    if (!o || !job.is())
         return stepByStep();
-    const QString text = parts.isEmpty() ? QString() : parts[0].text;
+    const SearchSpec& spec = o->spec;
+    const QString& text = o->text;
     Instance::Watch watch(*d_->inst, 60000);
     return guarded(QStringLiteral("Find.Execute"), [&] {
         Sequence<Any> out;
@@ -69,6 +116,79 @@ bool Document::ReplaceAllFromRow(long tableNo, long row)
             d_->textAdded(text);
         return n > 0;
     });
+}
+
+void Document::ReplaceAllFromRowEach(long tableNo, long row, const QList<RowFind>& finds)
+{
+    needSelection(d_);
+    Find& sf = d_->selFind;
+    const auto oneByOne = [&](const RowFind& rf) {
+        try {
+            setFind(sf, rf.find);
+            ReplaceAllFromRow(tableNo, row);
+        } catch (const automation::AutomationError&) {
+            if (!rf.retry)
+                return;
+            try {
+                setFind(sf, *rf.retry);
+                ReplaceAllFromRow(tableNo, row);
+            } catch (const automation::AutomationError&) {
+            }
+        }
+    };
+    Reference<css::task::XJob> job(d_->inst->inOffice(), UNO_QUERY);
+    // The finds the component does together, with what each puts in.
+    QList<const RowFind*> batch;
+    QList<QString> texts;
+    Sequence<Sequence<Any>> specs;
+    const auto send = [&] {
+        if (batch.isEmpty())
+            return;
+        Instance::Watch watch(*d_->inst, 60000);
+        try {
+            guarded(QStringLiteral("Find.Execute"), [&] {
+            Sequence<Any> out;
+            rowAction(job, *d_, "ReplaceFromRowEach", tableNo, row, {{OU("Finds"), Any(specs)}}) >>= out;
+            Sequence<sal_Int32> ran;
+            if (out.getLength() != 2 || !(out[0] >>= ran) || ran.getLength() != 2 * batch.size())
+                raise(err::CommandFailed, QStringLiteral("The office's answer is not understood"), QStringLiteral("Find"));
+            for (int i = 0; i < batch.size(); ++i) {
+                const int way = ran[2 * i + 1];
+                setFind(sf, batch[i]->find);
+                if (way != 0 && batch[i]->retry)
+                    setFind(sf, *batch[i]->retry);
+                for (sal_Int32 k = 0; way >= 0 && k < ran[2 * i]; ++k)
+                    d_->textAdded(texts[2 * i + way]);
+            }
+            Reference<text::XTextCursor> cursor;
+            if (out[1] >>= cursor) {
+                d_->cellMode = false;
+                d_->cc = cursor;
+            }
+            });
+        } catch (const automation::AutomationError&) {
+            // Refused as a whole (no such row): each find and its retry failed alike.
+            for (const RowFind* rf : batch)
+                setFind(sf, rf->retry ? *rf->retry : rf->find);
+        }
+        batch.clear();
+        texts.clear();
+        specs = {};
+    };
+    for (const RowFind& rf : finds) {
+        const std::optional<OfficeFind> a = job.is() ? officeFind(rf.find) : std::nullopt;
+        const std::optional<OfficeFind> b = a && rf.retry ? officeFind(*rf.retry) : std::nullopt;
+        if (!a || (rf.retry && !b)) {
+            send();
+            oneByOne(rf);
+            continue;
+        }
+        batch.append(&rf);
+        texts << a->text << (b ? b->text : QString());
+        specs.realloc(specs.getLength() + 1);
+        specs.getArray()[specs.getLength() - 1] = findSpec(a, b);
+    }
+    send();
 }
 
 bool Document::RowCellsMayEndInBreaks(long tableNo, long row)

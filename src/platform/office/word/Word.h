@@ -979,6 +979,15 @@ public:
     // executed as a replace-all (as set on it: forward, Wrap stop). One call into the office when
     // the search is one expression and the replacement plain text; otherwise those calls.
     bool ReplaceAllFromRow(long tableNo, long row);
+    // Each find in turn set on the selection's Find, then ReplaceAllFromRow; one that fails is set
+    // and run once more as its retry, when it has one, and a failing retry is passed over. The
+    // selection's Find is left as the last one set. One call into the office for consecutive finds
+    // it can do.
+    struct RowFind {
+        word::Find find;
+        std::optional<word::Find> retry;
+    };
+    void ReplaceAllFromRowEach(long tableNo, long row, const QList<RowFind>& finds);
     // False when no cell of the row can end in an empty paragraph or a line break: none of the
     // cells' own strings ends with a line feed. One call into the office when it can.
     bool RowCellsMayEndInBreaks(long tableNo, long row);
