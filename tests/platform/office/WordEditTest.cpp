@@ -58,6 +58,16 @@ Document tableDocument(int templateRows = 2)
     return d;
 }
 
+// Rows(row).Select, Selection.End = Selection.Start, then the selection's Find as a replace-all.
+void replaceFromRowByHand(Document& d, long row)
+{
+    Selection sel = d.Selection();
+    d.Tables()(1).Rows()(row).Select();
+    sel.setEnd(sel.Start());
+    FindArgs a;
+    a.Replace = wdReplaceAll;
+    sel.Find().Execute(a);
+}
 
 } // namespace
 
@@ -121,15 +131,10 @@ TEST(WordTables, RowReplaceAllInTheOfficeDoesWhatSelectCollapseAndFindDo)
             f.Replacement.Text = QString::fromUtf8(c.with);
             f.MatchWildcards = c.wildcards;
             f.Wrap = wdFindStop;
-            if (way == 0) {
-                d.Tables()(1).Rows()(3).Select();
-                sel.setEnd(sel.Start());
-                FindArgs a;
-                a.Replace = wdReplaceAll;
-                f.Execute(a);
-            } else {
+            if (way == 0)
+                replaceFromRowByHand(d, 3);
+            else
                 d.ReplaceAllFromRow(1, 3);
-            }
             text[way] = d.Content().Text();
             start[way] = sel.Start();
             end[way] = sel.End();
@@ -645,11 +650,7 @@ TEST(WordTables, RowFindsTogetherInTheOfficeDoWhatEachFindDoes)
                     f.Replacement.Text = rf.find.Replacement.Text;
                     f.MatchWildcards = rf.find.MatchWildcards;
                     f.Wrap = wdFindStop;
-                    d.Tables()(1).Rows()(3).Select();
-                    sel.setEnd(sel.Start());
-                    FindArgs a;
-                    a.Replace = wdReplaceAll;
-                    f.Execute(a);
+                    replaceFromRowByHand(d, 3);
                 }
             } else {
                 d.ReplaceAllFromRowEach(1, 3, cases[k]);

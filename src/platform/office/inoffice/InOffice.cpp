@@ -377,10 +377,10 @@ Any replaceFromRow(const Sequence<beans::NamedValue>& args, Descriptors& descrip
 }
 
 // Several row replace-alls one after the other, each as replaceFromRow does it; one that the office
-// refuses is tried again with its retry, when it has one. "Finds" holds for each one its primary and
-// retry as {search, regex, caseSensitive, replacement} (a retry with an empty search: none).
-// Returns {for each one 1 + the count of what ran (primary or retry) and which ran (0, 1; -1 none),
-// the selection's model cursor, or nothing when none ran}.
+// refuses is tried again as its retry, when it has one. "Finds" holds for each one its primary and
+// its retry as {search, regex, caseSensitive, replacement} twice (a retry with an empty search: none).
+// Returns {for each one its count and which of the two ran (0, 1; -1 neither), the selection's
+// model cursor after the last one that ran, or nothing when none ran}.
 Any replaceFromRowEach(const Sequence<beans::NamedValue>& args, Descriptors& descriptors)
 {
     Doc d(arg<Reference<uno::XInterface>>(args, "Document"));
