@@ -235,12 +235,12 @@ void Form1::DFIND_Click()
         total = 100;
     int position = 0;
     std::int64_t timed = 0, allDay = 0;
-    QHash<const automation::Object*, QString> seriesTexts;
-    seriesTexts_ = &seriesTexts;
+    FindRowTexts rowTexts;
+    rowTexts_ = &rowTexts;
     struct Forget {
-        QHash<const automation::Object*, QString>*& texts;
+        FindRowTexts*& texts;
         ~Forget() { texts = nullptr; }
-    } forget{seriesTexts_};
+    } forget{rowTexts_};
     List1->beginRowBatch();
     for (const Variant& v : all) {
         win::DoEvents();

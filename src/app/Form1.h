@@ -260,9 +260,16 @@ private:
     OutlookTracker tracker_;
     bool activated_ = false;
     Form3* findDialog_ = nullptr; // the dialog of MORE while its find runs
-    // While a find lists: the recurrence text of each series met, by the series (its occurrences
-    // all show their series' pattern).
-    QHash<const automation::Object*, QString>* seriesTexts_ = nullptr;
+    // While a find lists: texts its rows share, each worked out once. A find's rows repeat few
+    // dates, times and durations, and formatting them costs more than the rest of a row.
+    struct FindRowTexts {
+        // The recurrence text of each series met, by the series (its occurrences all show their
+        // series' pattern).
+        QHash<const automation::Object*, QString> series;
+        QHash<qint64, QString> starts, startKeys; // by the start's wall clock (and all-day flag)
+        QHash<std::int64_t, QString> durations, durationKeys; // by minutes
+    };
+    FindRowTexts* rowTexts_ = nullptr;
     Connection itemAddConnection_;
 };
 

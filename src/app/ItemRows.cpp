@@ -31,6 +31,21 @@ QString text(const Variant& v, const char* member) { return v.get(QString::fromL
 QDateTime date(const Variant& v, const char* member) { return v.get(QString::fromLatin1(member)).toDate(); }
 std::int64_t whole(const Variant& v, const char* member) { return v.get(QString::fromLatin1(member)).toLongLong(); }
 
+// A date-time's wall clock as a number, which its row texts depend on alone.
+qint64 wallClock(const QDateTime& d) { return d.date().toJulianDay() * 86400000LL + d.time().msecsSinceStartOfDay(); }
+
+// The text made for the key, made once while a find keeps its texts.
+template <class K, class F>
+QString remembered(QHash<K, QString>* known, const K& key, F&& make)
+{
+    if (!known)
+        return make();
+    auto it = known->constFind(key);
+    if (it == known->constEnd())
+        it = known->insert(key, make());
+    return *it;
+}
+
 // Values are read through the wrapper; without the library it is the item itself.
 void useItemWithoutWrapper(Variant& wrapper, const Variant& item)
 {
@@ -205,19 +220,35 @@ void Form1::AddAppointmentRow(Variant& wrapper, Variant& item)
     auto* row = new ListRow(nextKey(List1, "A"));
     RowFiller r(row);
     // Each value on its own: one that cannot be read leaves its cell empty.
+    FindRowTexts* const known = rowTexts_;
+    const auto byStart = [&](QHash<qint64, QString> FindRowTexts::*texts, const QDateTime& s, bool allDay, auto&& make) {
+        return remembered(known && s.isValid() ? &(known->*texts) : nullptr, wallClock(s) * 2 + (allDay ? 1 : 0), make);
+    };
     r.fill(1, [&] {
         const QDateTime s = date(wrapper, "Start");
-        if (wrapper.get(QStringLiteral("AllDayEvent")).toBool())
-            return shortDate(s) + QStringLiteral("    (") + weekday(s) + QStringLiteral(")");
-        return shortDateTime(s);
+        const bool allDay = wrapper.get(QStringLiteral("AllDayEvent")).toBool();
+        return byStart(&FindRowTexts::starts, s, allDay, [&] {
+            if (allDay)
+                return shortDate(s) + QStringLiteral("    (") + weekday(s) + QStringLiteral(")");
+            return shortDateTime(s);
+        });
     });
-    r.fill(2, [&] { return DateSortKey(date(wrapper, "Start")); });
-    r.fill(3, [&] { return merge::DurationText(std::int32_t(whole(wrapper, "Duration"))); });
-    r.fill(4, [&] { return NumSortKey(whole(wrapper, "Duration")); });
+    r.fill(2, [&] {
+        const QDateTime s = date(wrapper, "Start");
+        return byStart(&FindRowTexts::startKeys, s, false, [&] { return DateSortKey(s); });
+    });
+    r.fill(3, [&] {
+        const std::int64_t m = whole(wrapper, "Duration");
+        return remembered(known ? &known->durations : nullptr, m, [&] { return merge::DurationText(std::int32_t(m)); });
+    });
+    r.fill(4, [&] {
+        const std::int64_t m = whole(wrapper, "Duration");
+        return remembered(known ? &known->durationKeys : nullptr, m, [&] { return NumSortKey(m); });
+    });
     r.fill(5, [&] { return text(wrapper, "Subject"); });
     r.fill(6, [&] {
         QString type;
-        if (!seriesTexts_)
+        if (!known)
             return printers::RecurrenceText(wrapper, type);
         const auto parent = resume([&] { return item.get(QStringLiteral("Parent")); });
         const bool occurrence = parent.ok() && parent.value().isObject() && !parent.value().isNothing() &&
@@ -225,12 +256,7 @@ void Form1::AddAppointmentRow(Variant& wrapper, Variant& item)
         if (!occurrence)
             return printers::RecurrenceText(wrapper, type);
         const automation::Object* series = parent.value().toObject().get();
-        auto known = seriesTexts_->constFind(series);
-        if (known != seriesTexts_->constEnd())
-            return *known;
-        const QString text = printers::RecurrenceText(wrapper, type);
-        seriesTexts_->insert(series, text);
-        return text;
+        return remembered(&known->series, series, [&] { return printers::RecurrenceText(wrapper, type); });
     });
     r.fill(7, [&] { return text(wrapper, "Categories"); });
     List1->addRow(row);
