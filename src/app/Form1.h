@@ -266,7 +266,8 @@ private:
         // The recurrence text of each series met, by the series (its occurrences all show their
         // series' pattern).
         QHash<const automation::Object*, QString> series;
-        QHash<qint64, QString> starts, startKeys; // by the start's wall clock (and all-day flag)
+        QHash<qint64, QString> days, allDays, startKeys; // by the day (Julian), the start's wall clock
+        QHash<int, QString> times;                       // by the time of day (ms)
         QHash<std::int64_t, QString> durations, durationKeys; // by minutes
     };
     FindRowTexts* rowTexts_ = nullptr;

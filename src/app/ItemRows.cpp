@@ -221,21 +221,24 @@ void Form1::AddAppointmentRow(Variant& wrapper, Variant& item)
     RowFiller r(row);
     // Each value on its own: one that cannot be read leaves its cell empty.
     FindRowTexts* const known = rowTexts_;
-    const auto byStart = [&](QHash<qint64, QString> FindRowTexts::*texts, const QDateTime& s, bool allDay, auto&& make) {
-        return remembered(known && s.isValid() ? &(known->*texts) : nullptr, wallClock(s) * 2 + (allDay ? 1 : 0), make);
-    };
     r.fill(1, [&] {
         const QDateTime s = date(wrapper, "Start");
         const bool allDay = wrapper.get(QStringLiteral("AllDayEvent")).toBool();
-        return byStart(&FindRowTexts::starts, s, allDay, [&] {
+        if (!known || !s.isValid()) {
             if (allDay)
                 return shortDate(s) + QStringLiteral("    (") + weekday(s) + QStringLiteral(")");
             return shortDateTime(s);
-        });
+        }
+        const qint64 day = s.date().toJulianDay();
+        if (allDay)
+            return remembered(&known->allDays, day,
+                              [&] { return shortDate(s) + QStringLiteral("    (") + weekday(s) + QStringLiteral(")"); });
+        return remembered(&known->days, day, [&] { return shortDate(s); }) + QLatin1Char(' ') +
+               remembered(&known->times, s.time().msecsSinceStartOfDay(), [&] { return shortTime(s.time()); });
     });
     r.fill(2, [&] {
         const QDateTime s = date(wrapper, "Start");
-        return byStart(&FindRowTexts::startKeys, s, false, [&] { return DateSortKey(s); });
+        return remembered(known && s.isValid() ? &known->startKeys : nullptr, wallClock(s), [&] { return DateSortKey(s); });
     });
     r.fill(3, [&] {
         const std::int64_t m = whole(wrapper, "Duration");

@@ -92,6 +92,34 @@ TEST_F(FindTest, OneWeekOverAWeeklySeriesWithDayEdgesAndMidnight)
     EXPECT_EQ(found(), (QStringList{"Night", "Weekly"}));
 }
 
+TEST_F(FindTest, RowsOfAFindReadAsTheSameItemsListedOneByOne)
+{
+    // Days, times and durations shared and not, an all-day event on a timed one's day, a series.
+    event("a", "Morning", ":20260304T090000", ":20260304T100000");
+    event("b", "Same day later", ":20260304T140000", ":20260304T150000");
+    event("c", "Same time next day", ":20260305T090000", ":20260305T093000");
+    event("d", "All day", ";VALUE=DATE:20260304", ";VALUE=DATE:20260305");
+    event("e", "Two days", ";VALUE=DATE:20260305", ";VALUE=DATE:20260307");
+    event("f", "Weekly", ":20260302T090000", ":20260302T100000", "RRULE:FREQ=WEEKLY;BYDAY=MO,WE\r\nCATEGORIES:Blue\r\n");
+    event("g", "Midnight", ":20260306T000000", ":20260306T000000");
+    start();
+    findIn("Calendar", "Morning", QDate(2026, 3, 1), QDate(2026, 3, 14));
+    ASSERT_EQ(window->List1->rowCount(), 10);
+    const int columns = window->List1->columnCount();
+    QList<QStringList> found;
+    for (int c = 1; c < columns; ++c)
+        found << column(c);
+
+    // The same items once more, each listed on its own outside a find.
+    const QList<Variant> items = app::state().items.ItemList;
+    window->List1->clear();
+    app::state().items.ItemList.clear();
+    for (Variant item : items)
+        window->AddItemToList(app::ItemClass::Appointment, item, true);
+    for (int c = 1; c < columns; ++c)
+        EXPECT_EQ(column(c), found[c - 1]) << "column " << c;
+}
+
 TEST_F(FindTest, HourTotalsInTheThreeLanguages)
 {
     // Two of 90 minutes and one all-day day: H 3, M 00, D 1, A 8.
