@@ -270,8 +270,12 @@ QList<ItemPtr> Items::list()
             if (span && spanFails(filters_, *span, includeRecurrences_))
                 continue;
             indexed = span.has_value();
+            // A single appointment's row then needs no parse either.
+            if (span && !span->recurs)
+                item->useValues(folder_->indexedValues(*item));
         }
-        if (includeRecurrences_ && item->kind() == Kind::Appointment && item->incidence() && item->incidence()->recurs()) {
+        if (includeRecurrences_ && !item->answersUnread() && item->kind() == Kind::Appointment && item->incidence() &&
+            item->incidence()->recurs()) {
             for (const auto& occ : expandOccurrences(item, from, to))
                 if (passes(*occ))
                     out.append(occ);

@@ -318,12 +318,14 @@ Item::Data& Item::data() const
 
 void Item::reset()
 {
+    values_.reset();
     data_.reset();
     file_.reset();
 }
 
 void Item::reload(std::shared_ptr<const ItemFile> file, int part)
 {
+    values_.reset();
     data_.reset();
     file_ = std::move(file);
     part_ = part;
@@ -479,6 +481,9 @@ bool Item::ensureLoaded() const
 
 Kind Item::kind() const
 {
+    // Values kept for this file content came from an item of the kind its part names.
+    if (answersUnread())
+        return kind_;
     ensureLoaded();
     return kind_;
 }

@@ -8,6 +8,7 @@
 #include <KMime/Message>
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -23,6 +24,9 @@ using FolderPtr = std::shared_ptr<Folder>;
 using ItemPtr = std::shared_ptr<Item>;
 
 enum class Kind { Mail, Appointment, Contact, Task, Journal, Note, DistList };
+
+// Values of an item's members as its parse gives them, by the member's name in lower case.
+using ItemValues = QHash<QString, automation::Variant>;
 
 // The folder type numbers (DefaultItemType) and the item class codes of the object model.
 int defaultItemTypeOf(Kind kind);
@@ -132,6 +136,11 @@ public:
     // Moves the item's file to Deleted Items.
     void remove();
 
+    // For the folder: what the item's parse gives for some members, from the span index of this
+    // very file content; they are answered from it until the file is parsed.
+    void useValues(std::shared_ptr<const ItemValues> values) { values_ = std::move(values); }
+    bool answersUnread() const { return values_ && !isLoaded(); }
+
     // For the folder: the file was replaced on disk; forget what was read.
     void reset();
     // For the folder: the file was read again; this is its part now.
@@ -155,6 +164,7 @@ private:
     QDateTime occStart_, occEnd_, occOriginal_;
     qint64 occLength_ = -1;
     mutable std::shared_ptr<Data> data_;
+    std::shared_ptr<const ItemValues> values_;
 };
 
 // The date values of the object model: local wall-clock times; the no-date value for unset ones.

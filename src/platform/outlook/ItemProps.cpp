@@ -946,6 +946,15 @@ const KindTable& tableFor(Kind kind, int cls)
 
 Variant Item::get(const QString& member, const Args& args)
 {
+    if (args.isEmpty() && answersUnread()) {
+        const auto kept = values_->constFind(member.toLower());
+        if (kept != values_->constEnd())
+            return *kept;
+        // These read the item's place and state, not its file.
+        for (const char* own : {"Class", "Parent", "Saved"})
+            if (member.compare(QLatin1String(own), Qt::CaseInsensitive) == 0)
+                return tableFor(kind(), itemClass()).table.get(*this, member, args);
+    }
     if (!ensureLoaded())
         automation::raise(err::Automation, QStringLiteral("The item's file cannot be read."));
     try {

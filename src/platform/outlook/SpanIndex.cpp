@@ -30,7 +30,7 @@ using automation::VarKind;
 namespace {
 
 constexpr quint32 kMagic = 0x514d5350; // "QMSP"
-constexpr quint32 kVersion = 1;
+constexpr quint32 kVersion = 2;
 // A series counted further than this is taken as open: the library walks every occurrence to
 // find the last.
 constexpr int kMaxCounted = 5000;
@@ -55,7 +55,116 @@ QByteArray zoneKey()
            QByteArray::number(statTime(("/usr/share/zoneinfo/" + id).constData()));
 }
 
+// What a find reads of each single appointment it lists: its filter and sort, its row and its
+// hour totals.
+const char* const kRowMembers[] = {"Start", "End", "AllDayEvent", "Duration", "Subject", "Categories", "IsRecurring"};
+
+void writeValue(QDataStream& out, const Variant& v)
+{
+    out << quint8(v.kind());
+    switch (v.kind()) {
+    case VarKind::Bool: out << v.toBool(); break;
+    case VarKind::Long: out << qint32(v.toLong()); break;
+    case VarKind::LongLong: out << qint64(v.toLongLong()); break;
+    case VarKind::Double: out << v.toDouble(); break;
+    case VarKind::String: out << v.toString(); break;
+    case VarKind::Date: out << qint64(v.toDate().toMSecsSinceEpoch()) << quint8(v.toDate().timeSpec()); break;
+    default: break;
+    }
+}
+
+std::optional<Variant> readValue(QDataStream& in)
+{
+    quint8 kind = 0;
+    in >> kind;
+    switch (VarKind(kind)) {
+    case VarKind::Bool: {
+        bool b = false;
+        in >> b;
+        return Variant(b);
+    }
+    case VarKind::Long: {
+        qint32 n = 0;
+        in >> n;
+        return Variant(int(n));
+    }
+    case VarKind::LongLong: {
+        qint64 n = 0;
+        in >> n;
+        return Variant((long long)n);
+    }
+    case VarKind::Double: {
+        double d = 0;
+        in >> d;
+        return Variant(d);
+    }
+    case VarKind::String: {
+        QString t;
+        in >> t;
+        return Variant(t);
+    }
+    case VarKind::Date: {
+        qint64 ms = 0;
+        quint8 spec = 0;
+        in >> ms >> spec;
+        if (spec != Qt::LocalTime && spec != Qt::UTC)
+            break;
+        return Variant(QDateTime::fromMSecsSinceEpoch(ms, Qt::TimeSpec(spec)));
+    }
+    default: break;
+    }
+    in.setStatus(QDataStream::ReadCorruptData);
+    return std::nullopt;
+}
+
+// True when the value comes back from the index exactly as it went in.
+bool keepsExactly(const Variant& v)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_15);
+        writeValue(out, v);
+    }
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_5_15);
+    const auto back = readValue(in);
+    if (!back || back->kind() != v.kind())
+        return false;
+    switch (v.kind()) {
+    case VarKind::Bool: return back->toBool() == v.toBool();
+    case VarKind::Long:
+    case VarKind::LongLong: return back->toLongLong() == v.toLongLong();
+    case VarKind::Double: return back->toDouble() == v.toDouble();
+    case VarKind::String: return back->toString() == v.toString();
+    case VarKind::Date: {
+        const QDateTime a = v.toDate(), b = back->toDate();
+        return a.isValid() && a.timeSpec() == b.timeSpec() && a.date() == b.date() && a.time() == b.time() &&
+               a.toMSecsSinceEpoch() == b.toMSecsSinceEpoch();
+    }
+    default: return false;
+    }
+}
+
 } // namespace
+
+std::optional<ItemValues> valuesOf(Item& item)
+{
+    if (item.isOccurrence() || item.isNew() || item.isDirty() || !item.ensureLoaded() || item.kind() != Kind::Appointment)
+        return std::nullopt;
+    if (!item.incidence() || item.incidence()->recurs() || item.incidence()->hasRecurrenceId())
+        return std::nullopt;
+    ItemValues out;
+    for (const char* member : kRowMembers) {
+        try {
+            const Variant v = item.get(QString::fromLatin1(member));
+            if (keepsExactly(v))
+                out.insert(QString::fromLatin1(member).toLower(), v);
+        } catch (const automation::AutomationError&) {
+        }
+    }
+    return out;
+}
 
 std::optional<ItemSpan> spanOf(Item& item)
 {
@@ -174,6 +283,21 @@ void SpanIndex::load()
             s.open = flags & 2;
             e.spans.insert(key, s);
         }
+        quint32 valued = 0;
+        in >> valued;
+        for (quint32 j = 0; j < valued && in.status() == QDataStream::Ok; ++j) {
+            QString key;
+            quint32 members = 0;
+            in >> key >> members;
+            ItemValues values;
+            for (quint32 k = 0; k < members && in.status() == QDataStream::Ok; ++k) {
+                QString member;
+                in >> member;
+                if (const auto v = readValue(in))
+                    values.insert(member, *v);
+            }
+            e.values.insert(key, std::make_shared<const ItemValues>(std::move(values)));
+        }
         entries.insert(name, e);
     }
     // A cut or damaged index is no index.
@@ -181,19 +305,27 @@ void SpanIndex::load()
         entries_ = std::move(entries);
 }
 
-std::optional<ItemSpan> SpanIndex::lookup(const QString& fileName, const ItemFile& file, const QString& partKey)
+const SpanIndex::Entry* SpanIndex::entryFor(const QString& fileName, const ItemFile& file)
 {
     load();
     if (file.inode() == 0)
-        return std::nullopt;
+        return nullptr;
     const auto e = entries_.constFind(fileName);
     if (e == entries_.constEnd())
-        return std::nullopt;
+        return nullptr;
     Stamp s = stampOf(file);
     if (s.size != e->stamp.size || s.mtimeNs != e->stamp.mtimeNs || s.inode != e->stamp.inode)
-        return std::nullopt;
+        return nullptr;
     // The same time and size may still hide a change within the clock's tick.
     if (file.digest() != e->stamp.digest)
+        return nullptr;
+    return &*e;
+}
+
+std::optional<ItemSpan> SpanIndex::lookup(const QString& fileName, const ItemFile& file, const QString& partKey)
+{
+    const Entry* e = entryFor(fileName, file);
+    if (!e)
         return std::nullopt;
     const auto span = e->spans.constFind(partKey);
     if (span == e->spans.constEnd())
@@ -201,7 +333,14 @@ std::optional<ItemSpan> SpanIndex::lookup(const QString& fileName, const ItemFil
     return *span;
 }
 
-void SpanIndex::record(const QString& fileName, const ItemFile& file, const QString& partKey, const ItemSpan& span)
+std::shared_ptr<const ItemValues> SpanIndex::values(const QString& fileName, const ItemFile& file, const QString& partKey)
+{
+    const Entry* e = entryFor(fileName, file);
+    return e ? e->values.value(partKey) : nullptr;
+}
+
+void SpanIndex::record(const QString& fileName, const ItemFile& file, const QString& partKey, const ItemSpan& span,
+                       const std::optional<ItemValues>& values)
 {
     load();
     if (file.inode() == 0 || path_.isEmpty())
@@ -212,8 +351,13 @@ void SpanIndex::record(const QString& fileName, const ItemFile& file, const QStr
     if (!(e.stamp == s)) {
         e.stamp = s;
         e.spans.clear();
+        e.values.clear();
     }
     e.spans.insert(partKey, span);
+    if (values)
+        e.values.insert(partKey, std::make_shared<const ItemValues>(*values));
+    else
+        e.values.remove(partKey);
     dirty_ = true;
 }
 
@@ -241,6 +385,14 @@ void SpanIndex::save(const QSet<QString>& present)
         out << it.key() << e.stamp.size << e.stamp.mtimeNs << e.stamp.inode << e.stamp.digest << quint32(e.spans.size());
         for (auto s = e.spans.cbegin(); s != e.spans.cend(); ++s)
             out << s.key() << s->start << s->end << quint8((s->recurs ? 1 : 0) | (s->open ? 2 : 0)) << s->lastEnd;
+        out << quint32(e.values.size());
+        for (auto v = e.values.cbegin(); v != e.values.cend(); ++v) {
+            out << v.key() << quint32(v.value()->size());
+            for (auto m = v.value()->cbegin(); m != v.value()->cend(); ++m) {
+                out << m.key();
+                writeValue(out, m.value());
+            }
+        }
     }
     if (!f.commit())
         path_.clear();

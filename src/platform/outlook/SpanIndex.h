@@ -1,7 +1,10 @@
 #pragma once
 
 // What a date-range filter needs of an appointment, kept on disk per calendar folder, so that a
-// find over a range never parses the files whose items cannot meet it.
+// find over a range never parses the files whose items cannot meet it; and what a find's rows read
+// of a single appointment, so that a find parses only the series it must expand.
+
+#include "platform/outlook/Item.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -9,13 +12,12 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace qm::outlook {
 
 class Filter;
-class Item;
-class ItemFile;
 
 // Wall-clock keys (wallKey, milliseconds) of an appointment's Start and End as the item reads
 // them; for a series also where its occurrences can lie.
@@ -35,6 +37,11 @@ std::optional<ItemSpan> spanOf(Item& item);
 // could raise.
 bool spanFails(const QList<Filter>& filters, const ItemSpan& span, bool expanded);
 
+// The values of a parsed single appointment that a find's rows and its filter read; none for a
+// series (its occurrences need the parse) or other kinds. A member that raises or gives what the
+// index cannot keep is left out, and so read from the parse.
+std::optional<ItemValues> valuesOf(Item& item);
+
 // The spans of one folder's calendar files, stored under the user's cache folder and valid per
 // file as long as its size, modification time, inode and content are the same. A cache folder
 // that cannot be written just means no index.
@@ -44,7 +51,10 @@ public:
 
     // The span recorded for the part of exactly this file content.
     std::optional<ItemSpan> lookup(const QString& fileName, const ItemFile& file, const QString& partKey);
-    void record(const QString& fileName, const ItemFile& file, const QString& partKey, const ItemSpan& span);
+    // The values recorded for the part of exactly this file content.
+    std::shared_ptr<const ItemValues> values(const QString& fileName, const ItemFile& file, const QString& partKey);
+    void record(const QString& fileName, const ItemFile& file, const QString& partKey, const ItemSpan& span,
+                const std::optional<ItemValues>& values);
     // Writes the index when something was recorded, keeping only the files still present.
     void save(const QSet<QString>& present);
 
@@ -62,8 +72,10 @@ private:
     struct Entry {
         Stamp stamp;
         QHash<QString, ItemSpan> spans;
+        QHash<QString, std::shared_ptr<const ItemValues>> values;
     };
     static Stamp stampOf(const ItemFile& file);
+    const Entry* entryFor(const QString& fileName, const ItemFile& file);
     void load();
 
     QString path_;

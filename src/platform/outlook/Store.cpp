@@ -426,6 +426,16 @@ std::optional<ItemSpan> Folder::indexedSpan(const Item& item)
     return spans_->lookup(item.filePath().mid(dirPath_.size() + 1), *file, item.partKey());
 }
 
+std::shared_ptr<const ItemValues> Folder::indexedValues(const Item& item)
+{
+    const auto file = item.fileData();
+    if (!file || file->isCard() || !item.filePath().startsWith(dirPath_))
+        return nullptr;
+    if (!spans_)
+        spans_ = std::make_unique<SpanIndex>(dirPath_);
+    return spans_->values(item.filePath().mid(dirPath_.size() + 1), *file, item.partKey());
+}
+
 void Folder::recordSpan(Item& item)
 {
     const auto file = item.fileData();
@@ -436,7 +446,8 @@ void Folder::recordSpan(Item& item)
         return;
     if (!spans_)
         spans_ = std::make_unique<SpanIndex>(dirPath_);
-    spans_->record(item.filePath().mid(dirPath_.size() + 1), *file, item.partKey(), *span);
+    spans_->record(item.filePath().mid(dirPath_.size() + 1), *file, item.partKey(), *span,
+                   span->recurs ? std::nullopt : valuesOf(item));
 }
 
 void Folder::saveSpans()

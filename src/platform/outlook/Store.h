@@ -88,6 +88,8 @@ public:
     // The span index of the folder's calendar files: what it holds for an item not read yet,
     // what a read item adds to it, and the write of what was added.
     std::optional<ItemSpan> indexedSpan(const Item& item);
+    // What the index keeps of the item's parse for exactly its file content; null when nothing.
+    std::shared_ptr<const ItemValues> indexedValues(const Item& item);
     void recordSpan(Item& item);
     void saveSpans();
 

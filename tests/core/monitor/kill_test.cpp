@@ -4,6 +4,7 @@
 #include "MonitorFixture.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 
 #include <csignal>
 #include <cstdio>
@@ -106,6 +107,12 @@ TEST_F(MonitorTest, KilledInTheMiddleOfARunAndStartedAgainPrintsNothingRecordedT
     present.sort();
     EXPECT_EQ(rows, present);
     EXPECT_EQ(present.size(), 4);
+    // A print the child sent before the kill may still be in the spooler: counted once it is out.
+    waitFor([] {
+        QProcess p;
+        p.start(QStringLiteral("lpstat"), {QStringLiteral("-o")});
+        return p.waitForFinished(10000) && p.readAllStandardOutput().trimmed().isEmpty();
+    }, 60000);
     win::Sleep(5000);
     const auto beforeRestart = printedSubjects({"Kill A", "Kill B", "Kill C"});
     EXPECT_LE(beforeRestart.value("Kill A"), 1);

@@ -79,17 +79,23 @@ protected:
         return out;
     }
 
-    // March 2024 as the find asks for it, each occurrence as subject, start, end and EntryID.
-    QStringList findMarch(Store& store) const
+    // March 2024 as the find asks for it.
+    static QList<Variant> march(Store& store)
     {
         const Variant items = Variant(store.folderByPath("Calendar")->itemsCollection());
         items.call(QStringLiteral("Sort"), {QStringLiteral("[Start]")});
         items.set(QStringLiteral("IncludeRecurrences"), true);
-        const Variant march = items.call(
-            QStringLiteral("Restrict"), {QStringLiteral("[Start]<='%1' and [End]>'%2'")
-                                             .arg(filterDate(at(2024, 3, 31, 23, 59)), filterDate(at(2024, 3, 1)))});
+        return items
+            .call(QStringLiteral("Restrict"), {QStringLiteral("[Start]<='%1' and [End]>'%2'")
+                                                   .arg(filterDate(at(2024, 3, 31, 23, 59)), filterDate(at(2024, 3, 1)))})
+            .toObject()
+            ->enumerate();
+    }
+    // Each occurrence of March as subject, start, end and EntryID.
+    QStringList findMarch(Store& store) const
+    {
         QStringList out;
-        for (const Variant& v : march.toObject()->enumerate())
+        for (const Variant& v : march(store))
             out << QStringList{v.get(QStringLiteral("Subject")).toString(),
                                v.get(QStringLiteral("Start")).toDate().toString(Qt::ISODate),
                                v.get(QStringLiteral("End")).toDate().toString(Qt::ISODate),
@@ -197,6 +203,90 @@ TEST_F(SpanIndexTest, EveryChangeOfTheFilesIsSeenAsWithoutAnIndex)
     EXPECT_TRUE(subjects.contains("Added"));
     for (const char* gone : {"Dentist", "Review", "Open series", "Export in"})
         EXPECT_FALSE(subjects.contains(gone)) << gone;
+}
+
+// A value as exactly as a test can tell it: its kind, its text, and for a date its instant and clock.
+QString exactly(const Variant& v)
+{
+    QString s = QString::number(int(v.kind())) + QLatin1Char(':') + v.toString();
+    if (v.kind() == qm::automation::VarKind::Date)
+        s += QLatin1Char('@') + QString::number(v.toDate().toMSecsSinceEpoch()) + QLatin1Char('/') +
+             QString::number(int(v.toDate().timeSpec()));
+    return s;
+}
+
+TEST_F(SpanIndexTest, SingleAppointmentsGiveTheirRowsWithoutAParseAndAsTheParseDoes)
+{
+    write("Calendar/utc.ics", calendar(event("utc", "20240305T230000Z", "20240306T013000Z", "Over midnight UTC",
+                                             "CATEGORIES:Red,Blue\r\nLOCATION:Hall\r\n")));
+    write("Calendar/zoned.ics", calendar("BEGIN:VEVENT\r\nUID:zoned\r\nDTSTAMP:20240101T000000Z\r\n"
+                                         "DTSTART;TZID=America/New_York:20240310T013000\r\n"
+                                         "DTEND;TZID=America/New_York:20240310T033000\r\n"
+                                         "SUMMARY:Across a change of offset\r\nEND:VEVENT\r\n"));
+    write("Calendar/days.ics", calendar("BEGIN:VEVENT\r\nUID:days\r\nDTSTAMP:20240101T000000Z\r\n"
+                                        "DTSTART;VALUE=DATE:20240311\r\nDTEND;VALUE=DATE:20240314\r\n"
+                                        "SUMMARY:Three days\\nof fair\r\nEND:VEVENT\r\n"));
+    write("Calendar/lasting.ics", calendar("BEGIN:VEVENT\r\nUID:lasting\r\nDTSTAMP:20240101T000000Z\r\n"
+                                           "DTSTART:20240312T090000\r\nDURATION:PT45M\r\nSUMMARY:By duration\r\n"
+                                           "END:VEVENT\r\n"));
+    write("Calendar/instant.ics", calendar(event("instant", "20240313T120000", "20240313T120000", "No length")));
+    const QStringList members = {"Start", "End", "AllDayEvent", "Duration", "Subject", "Categories", "IsRecurring",
+                                 "Class", "Saved", "Parent"};
+    // What a find's rows read of every item found, and which items were left unparsed by it.
+    const auto rows = [&](Store& store, QStringList* unparsed) {
+        QStringList out;
+        const QList<Variant> found = march(store);
+        for (const Variant& v : found) {
+            QStringList values{v.typeName()};
+            for (const QString& m : members)
+                values << (m == QLatin1String("Parent") ? v.get(m).typeName() : exactly(v.get(m)));
+            out << values.join(QLatin1Char('|'));
+        }
+        for (const Variant& v : found) {
+            const auto item = std::dynamic_pointer_cast<Item>(v.toObject());
+            if (unparsed && !item->isLoaded())
+                *unparsed << v.get(QStringLiteral("Subject")).toString();
+        }
+        return out;
+    };
+    QStringList unparsed;
+    const auto withoutIndex = [&] {
+        const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/Calendar/open.ics/cache")));
+        Store store(root);
+        const QStringList r = rows(store, &unparsed);
+        qputenv("XDG_CACHE_HOME", saved);
+        return r;
+    };
+    const QStringList parsed = withoutIndex();
+    ASSERT_TRUE(unparsed.isEmpty());
+    ASSERT_EQ(parsed.size(), 16);
+    {
+        Store first(root); // writes the index
+        EXPECT_EQ(rows(first, nullptr), parsed);
+    }
+    Store store(root);
+    EXPECT_EQ(rows(store, &unparsed), parsed);
+    unparsed.sort();
+    EXPECT_EQ(unparsed, QStringList({"Across a change of offset", "By duration", "Dentist", "Export in", "Holiday",
+                                     "No length", "Over midnight UTC", "Review", "Three days\nof fair"}));
+    // A member the index does not keep reads the file then, as before.
+    const auto rest = [](Store& s) {
+        QStringList out;
+        for (const auto& item : s.folderByPath("Calendar")->items())
+            out << Variant(item).get(QStringLiteral("Location")).toString() + QLatin1Char('|') +
+                       Variant(item).get(QStringLiteral("Body")).toString() + QLatin1Char('|') +
+                       exactly(Variant(item).get(QStringLiteral("Start")));
+        return out;
+    };
+    const QStringList after = rest(store);
+    EXPECT_TRUE(after.contains(QStringLiteral("Hall||") + exactly(Variant(QDateTime::fromMSecsSinceEpoch(
+                                                              QDateTime(QDate(2024, 3, 5), QTime(23, 0), Qt::UTC).toMSecsSinceEpoch())))));
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/Calendar/open.ics/cache")));
+    Store bare(root);
+    EXPECT_EQ(after, rest(bare));
+    qputenv("XDG_CACHE_HOME", saved);
 }
 
 TEST_F(SpanIndexTest, AnUnwritableCacheFolderMeansNoIndexAndTheSameResult)
