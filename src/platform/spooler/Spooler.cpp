@@ -6,6 +6,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 #include <cups/cups.h>
 
@@ -135,9 +137,25 @@ QList<Printer> printers()
 }
 
 namespace {
+// A queue as a print run submits to it: its destination (an instance's options with it) and the
+// server's description of it, read once per run instead of three lookups for every job.
+struct Queue {
+    cups_dest_t* dest = nullptr;
+    cups_dinfo_t* info = nullptr;
+    Queue() = default;
+    Queue(const Queue&) = delete;
+    Queue& operator=(const Queue&) = delete;
+    ~Queue()
+    {
+        cupsFreeDestInfo(info);
+        if (dest)
+            cupsFreeDests(1, dest);
+    }
+};
 struct HeldDefault {
     int depth = 0;
     QString name;
+    std::map<QString, std::unique_ptr<Queue>> queues; // only while a scope lives
 };
 HeldDefault& heldDefault()
 {
@@ -150,6 +168,18 @@ QString lookUpDefault()
         if (p.isDefault)
             return p.name;
     return {};
+}
+
+std::unique_ptr<Queue> lookUpQueue(const QString& printer)
+{
+    const QByteArray queueName = printer.section(QLatin1Char('/'), 0, 0).toUtf8();
+    const QByteArray instance = printer.section(QLatin1Char('/'), 1).toUtf8();
+    auto q = std::make_unique<Queue>();
+    q->dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queueName.constData(),
+                               instance.isEmpty() ? nullptr : instance.constData());
+    if (q->dest)
+        q->info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, q->dest);
+    return q;
 }
 } // namespace
 
@@ -167,7 +197,12 @@ DefaultPrinterScope::DefaultPrinterScope()
     ++h.depth;
 }
 
-DefaultPrinterScope::~DefaultPrinterScope() { --heldDefault().depth; }
+DefaultPrinterScope::~DefaultPrinterScope()
+{
+    HeldDefault& h = heldDefault();
+    if (--h.depth == 0)
+        h.queues.clear();
+}
 
 void setDefaultPrinter(const QString& name)
 {
@@ -248,6 +283,47 @@ std::optional<bool> writeProfileString(const QString& section, const QString& ke
     return std::nullopt;
 }
 
+namespace {
+
+// What cupsPrintFile2 does, on a destination already looked up: create the job, send the file as
+// its one document, cancel the job when the file does not get through.
+// On failure, why holds the server's answer, taken before the cancel replaces it.
+int submit(const Queue& q, const QByteArray& file, const QByteArray& name, const QByteArray& docName,
+           int numOptions, cups_option_t* options, QString& why)
+{
+    int id = 0;
+    if (cupsCreateDestJob(CUPS_HTTP_DEFAULT, q.dest, q.info, &id, name.constData(), numOptions, options)
+            > IPP_STATUS_OK_CONFLICTING
+        || id <= 0) {
+        why = QString::fromUtf8(cupsLastErrorString());
+        return 0;
+    }
+    const char* format = cupsGetOption("document-format", numOptions, options);
+    if (!format)
+        format = cupsGetOption("raw", numOptions, options) ? CUPS_FORMAT_RAW : CUPS_FORMAT_AUTO;
+    QFile in(QString::fromLocal8Bit(file));
+    bool sent = in.open(QIODevice::ReadOnly)
+        && cupsStartDestDocument(CUPS_HTTP_DEFAULT, q.dest, q.info, id, docName.constData(), format, 0, nullptr, 1)
+            == HTTP_STATUS_CONTINUE;
+    if (sent) {
+        char buffer[65536];
+        qint64 n = 0;
+        while (sent && (n = in.read(buffer, sizeof buffer)) > 0)
+            sent = cupsWriteRequestData(CUPS_HTTP_DEFAULT, buffer, size_t(n)) == HTTP_STATUS_CONTINUE;
+        sent = sent && n == 0;
+        // Finishing also reads the server's answer to a document cut short.
+        sent = cupsFinishDestDocument(CUPS_HTTP_DEFAULT, q.dest, q.info) <= IPP_STATUS_OK_CONFLICTING && sent;
+    }
+    if (!sent) {
+        why = QString::fromUtf8(cupsLastErrorString());
+        cupsCancelDestJob(CUPS_HTTP_DEFAULT, q.dest, id);
+        return 0;
+    }
+    return id;
+}
+
+} // namespace
+
 int printFile(const QString& path, const QString& title, const QString& printer)
 {
     const QFileInfo info(path);
@@ -256,26 +332,44 @@ int printFile(const QString& path, const QString& title, const QString& printer)
     QString queue = printer.isEmpty() ? defaultPrinter() : printer;
     if (queue.isEmpty())
         raise(err::Generic, QStringLiteral("There is no default printer"), source);
+    HeldDefault& held = heldDefault();
+    std::unique_ptr<Queue> own;
+    const Queue* q = nullptr;
+    if (held.depth > 0) {
+        auto& slot = held.queues[queue];
+        if (!slot)
+            slot = lookUpQueue(queue);
+        q = slot.get();
+    } else {
+        own = lookUpQueue(queue);
+        q = own.get();
+    }
     // An instance prints on its queue with the instance's own options.
-    QByteArray queueName = queue.section(QLatin1Char('/'), 0, 0).toUtf8();
-    QByteArray instance = queue.section(QLatin1Char('/'), 1).toUtf8();
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queueName.constData(),
-                                         instance.isEmpty() ? nullptr : instance.constData());
     int numOptions = 0;
     cups_option_t* options = nullptr;
-    if (dest) {
-        for (int i = 0; i < dest->num_options; ++i)
-            numOptions = cupsAddOption(dest->options[i].name, dest->options[i].value, numOptions,
+    if (q->dest)
+        for (int i = 0; i < q->dest->num_options; ++i)
+            numOptions = cupsAddOption(q->dest->options[i].name, q->dest->options[i].value, numOptions,
                                        &options);
-        cupsFreeDests(1, dest);
-    }
     const QByteArray file = QFile::encodeName(info.absoluteFilePath());
     const QByteArray name = (title.isEmpty() ? info.fileName() : title).toUtf8();
-    const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, queueName.constData(), file.constData(),
-                                  name.constData(), numOptions, options);
+    const QByteArray queueName = queue.section(QLatin1Char('/'), 0, 0).toUtf8();
+    QString why;
+    int id = 0;
+    if (q->dest && q->info) {
+        id = submit(*q, file, name, QFile::encodeName(info.fileName()), numOptions, options, why);
+    } else {
+        id = cupsPrintFile2(CUPS_HTTP_DEFAULT, queueName.constData(), file.constData(), name.constData(), numOptions,
+                            options);
+        why = QString::fromUtf8(cupsLastErrorString());
+    }
     cupsFreeOptions(numOptions, options);
-    if (id <= 0)
-        raisePrintSystem(QStringLiteral("Printing %1 on %2 failed").arg(path, queue));
+    if (id <= 0) {
+        // A queue that went away or changed is looked up afresh by the next job.
+        if (held.depth > 0)
+            held.queues.erase(queue);
+        raise(err::Generic, QStringLiteral("Printing %1 on %2 failed: %3").arg(path, queue, why), source);
+    }
     return id;
 }
 

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
@@ -682,4 +683,29 @@ TEST(WordTables, RowFindsTogetherInTheOfficeDoWhatEachFindDoes)
     EXPECT_EQ(d.Content().Text(), before);
     EXPECT_EQ(d.Selection().Find().Text, QStringLiteral("#Name"));
     d.Close(false);
+}
+
+// Close with saving writes the document under its name before it lets go of it; a new document
+// that was never saved has no name to write to and just closes.
+TEST(WordDocument, CloseWithSavingSavesFirst)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Kept.odt"));
+    auto app = sharedWord();
+    Document made = app->Documents().Add();
+    type(made, QStringLiteral("first"));
+    made.SaveAs(file);
+    made.Close(false);
+
+    Document opened = app->Documents().Open(file);
+    type(opened, QStringLiteral(" second"));
+    EXPECT_NO_THROW(opened.Close(true));
+    EXPECT_THROW(opened.Content(), qm::automation::AutomationError) << "still open after Close";
+    Document again = app->Documents().Open(file, false, true);
+    EXPECT_TRUE(again.Content().Text().contains(QStringLiteral("second"))) << again.Content().Text().toStdString();
+    again.Close(false);
+
+    Document unnamed = app->Documents().Add();
+    EXPECT_NO_THROW(unnamed.Close(true));
+    EXPECT_THROW(unnamed.Content(), qm::automation::AutomationError);
 }

@@ -229,6 +229,43 @@ TEST(Spooler, PrintingOnTheDefaultPrinterWithATitle)
     waitDone(id);
 }
 
+// A run reads a queue's options once: what an instance says when the run begins holds all its
+// jobs, and the next run reads them afresh.
+TEST(Spooler, QueueOptionsHoldForARunAndAreReadAgainAfterIt)
+{
+    SKIP_WITHOUT_CUPSD();
+    const auto pdf = pdfQueue();
+    if (!pdf)
+        GTEST_SKIP() << "no CUPS-PDF queue (scripts/cups-setup.sh makes one)";
+    const QString instance = pdf->name + QStringLiteral("/poolheld");
+    const QByteArray held = "Dest " + instance.toUtf8() + " job-hold-until=indefinite\n";
+    const QByteArray free = "Dest " + instance.toUtf8() + "\n";
+    const QString file = writePostScript(QDir::tempPath() + QStringLiteral("/options.ps"), QStringLiteral("options"));
+    const QByteArray before = qm::test::readFile(lpoptionsPath());
+    QList<int> jobs;
+    const auto state = [&](int id) {
+        jobs.append(id);
+        const auto j = findJob(id);
+        return j ? j->state : sp::JobState::Aborted;
+    };
+    qm::test::writeFile(lpoptionsPath(), held);
+    {
+        const sp::DefaultPrinterScope run;
+        EXPECT_EQ(state(sp::printFile(file, {}, instance)), sp::JobState::Held);
+        qm::test::writeFile(lpoptionsPath(), free);
+        EXPECT_EQ(state(sp::printFile(file, {}, instance)), sp::JobState::Held) << "read again during the run";
+    }
+    EXPECT_NE(state(sp::printFile(file, {}, instance)), sp::JobState::Held) << "the run's options outlived it";
+    qm::test::writeFile(lpoptionsPath(), held);
+    {
+        const sp::DefaultPrinterScope run;
+        EXPECT_EQ(state(sp::printFile(file, {}, instance)), sp::JobState::Held) << "the last run's options kept";
+    }
+    for (int id : jobs)
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, pdf->name.toUtf8().constData(), id, 1);
+    qm::test::writeFile(lpoptionsPath(), before);
+}
+
 TEST(Spooler, MissingFileRaises)
 {
     try {

@@ -447,9 +447,10 @@ void Document::Close(bool SaveChanges)
 {
     if (!d_ || d_->closed)
         return;
-    d_->closed = true;
+    // Saved while still open: a document that cannot be saved stays open, as it is.
     if (SaveChanges && !d_->path.isEmpty())
         SaveAs(d_->path);
+    d_->closed = true;
     const std::shared_ptr<AppState> a = d_->app.lock();
     Instance::Watch watch(*d_->inst, 30000);
     guarded(QStringLiteral("Close"), [&] {
