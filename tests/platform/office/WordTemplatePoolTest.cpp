@@ -190,6 +190,24 @@ TEST(WordTemplatePool, DocumentsThatCannotBeProvenBackAreLoadedAgain)
              um->unlock();
          },
          {}},
+        {"a character look the office's undo did not record",
+         [](Application&, Document& d, const QString&) {
+             auto um = Reference<css::document::XUndoManagerSupplier>(d.component(), UNO_QUERY_THROW)->getUndoManager();
+             Selection sel = d.Selection();
+             ASSERT_TRUE(sel.Find().Execute({.FindText = QStringLiteral("Text"), .Wrap = wdFindContinue}));
+             um->lock();
+             sel.Font().setBold(true);
+             um->unlock();
+         },
+         {}},
+        {"a paragraph look the office's undo did not record",
+         [](Application&, Document& d, const QString&) {
+             auto um = Reference<css::document::XUndoManagerSupplier>(d.component(), UNO_QUERY_THROW)->getUndoManager();
+             um->lock();
+             d.Selection().ParagraphFormat().setAlignment(wdAlignParagraphCenter);
+             um->unlock();
+         },
+         {}},
         {"a file inserted", [&](Application&, Document& d, const QString&) { d.Selection().InsertFile(files.rtf); }, {}},
         {"a table row pasted",
          [](Application&, Document& d, const QString&) {

@@ -551,6 +551,8 @@ public:
             return rowCellStrings(args);
         if (action == "Pristine")
             return qm::inoffice::pristine(args);
+        if (action == "HandOut")
+            return qm::inoffice::handOut(args);
         if (action == "InsertRowsCopy")
             return insertRowsCopy(args);
         refuse("Action");

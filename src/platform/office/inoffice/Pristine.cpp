@@ -5,6 +5,7 @@
 
 #include "Pristine.h"
 
+#include <com/sun/star/beans/XMultiPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
@@ -15,6 +16,7 @@
 #include <com/sun/star/document/XUndoManager.hpp>
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/XCell.hpp>
@@ -30,6 +32,8 @@
 #include <com/sun/star/text/XTextSectionsSupplier.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <rtl/ustrbuf.hxx>
 
@@ -79,11 +83,24 @@ void props(OUStringBuffer& b, const Reference<uno::XInterface>& o, std::initiali
     if (!ps.is())
         return;
     Reference<beans::XPropertySetInfo> info = ps->getPropertySetInfo();
-    for (const char* n : names) {
-        const OUString name = OUString::createFromAscii(n);
-        if (info.is() && info->hasPropertyByName(name))
-            add(b, ps->getPropertyValue(name));
+    Sequence<OUString> present(sal_Int32(names.size()));
+    sal_Int32 n = 0;
+    for (const char* name : names) {
+        const OUString s = OUString::createFromAscii(name);
+        if (info.is() && info->hasPropertyByName(s))
+            present.getArray()[n++] = s;
     }
+    present.realloc(n);
+    // Text portions and paragraphs read all their values from one attribute set this way, instead
+    // of gathering it again for every value.
+    Reference<beans::XMultiPropertySet> multi(o, UNO_QUERY);
+    if (multi.is()) {
+        for (const Any& v : multi->getPropertyValues(present))
+            add(b, v);
+        return;
+    }
+    for (const OUString& s : present)
+        add(b, ps->getPropertyValue(s));
 }
 
 sal_Int32 count(const Reference<uno::XInterface>& o)
@@ -256,17 +273,50 @@ Any pristine(const Sequence<beans::NamedValue>& args)
 {
     Reference<uno::XInterface> model;
     bool restore = false;
+    bool unlock = false;
     for (const auto& a : args) {
         if (a.Name == "Document")
             a.Value >>= model;
         else if (a.Name == "Restore")
             a.Value >>= restore;
+        else if (a.Name == "Unlock")
+            a.Value >>= unlock;
     }
     if (!model.is())
         throw lang::IllegalArgumentException(OUString("Document"), {}, 0);
     if (restore && !undoContext(model))
         return Any(OUString());
-    return Any(fingerprint(model));
+    const OUString print = fingerprint(model);
+    // A document that does not match is closed by the caller, so unlocking it does no harm.
+    if (unlock) {
+        Reference<frame::XModel> m(model, UNO_QUERY_THROW);
+        while (m->hasControllersLocked())
+            m->unlockControllers();
+    }
+    return Any(print);
+}
+
+Any handOut(const Sequence<beans::NamedValue>& args)
+{
+    Reference<uno::XInterface> model;
+    OUString context;
+    bool lock = false;
+    for (const auto& a : args) {
+        if (a.Name == "Document")
+            a.Value >>= model;
+        else if (a.Name == "Context")
+            a.Value >>= context;
+        else if (a.Name == "Lock")
+            a.Value >>= lock;
+    }
+    Reference<frame::XModel> m(model, UNO_QUERY);
+    if (!m.is())
+        throw lang::IllegalArgumentException(OUString("Document"), {}, 0);
+    Reference<document::XUndoManagerSupplier>(m, UNO_QUERY_THROW)->getUndoManager()->enterUndoContext(context);
+    Reference<text::XTextViewCursorSupplier>(m->getCurrentController(), UNO_QUERY_THROW)->getViewCursor()->gotoStart(false);
+    if (lock)
+        m->lockControllers();
+    return {};
 }
 
 } // namespace qm::inoffice

@@ -39,6 +39,13 @@ struct PooledTemplate {
     QDateTime modified;
     qint64 size = -1;
     Reference<css::lang::XComponent> comp;
+    // Its parts as the first document of it found them: they stay the same objects while the
+    // office document lives, so a hand-out does not ask for them again.
+    Reference<css::text::XTextDocument> doc;
+    Reference<css::frame::XModel> model;
+    Reference<css::frame::XController> ctrl;
+    Reference<css::text::XTextViewCursor> vc;
+    Reference<XText> body;
     QString pristine; // the office's fingerprint of it as loaded
     bool inUse = false;
 };
@@ -62,6 +69,8 @@ struct AppState {
     void check() const;
     std::shared_ptr<DocState> activeDoc();
     std::shared_ptr<DocState> adopt(Reference<css::lang::XComponent> comp, const QString& path);
+    // Makes a document with its parts filled in one of the application's, and the active one.
+    std::shared_ptr<DocState> track(std::shared_ptr<DocState> d);
 
     // A document from the pool for `path`, or null (none idle, file changed, pooling off).
     std::shared_ptr<DocState> fromPool(const QString& path);

@@ -87,7 +87,11 @@ std::shared_ptr<DocState> AppState::adopt(Reference<css::lang::XComponent> comp,
         if (!screenUpdating)
             d->model->lockControllers();
     });
-    auto self = std::shared_ptr<DocState>(d);
+    return track(std::move(d));
+}
+
+std::shared_ptr<DocState> AppState::track(std::shared_ptr<DocState> d)
+{
     d->selFind.scope_ = std::make_shared<FindScope>();
     d->selFind.scope_->doc = d;
     docs.append(d);

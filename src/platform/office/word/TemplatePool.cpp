@@ -28,21 +28,37 @@ Reference<css::document::XUndoManager> undoManager(const Reference<css::lang::XC
     return Reference<css::document::XUndoManagerSupplier>(comp, UNO_QUERY_THROW)->getUndoManager();
 }
 
-// The office's fingerprint of the document; with restore, after undoing the document's context.
-// Empty when the office cannot make one or the undo did not come out whole.
+// The office's fingerprint of the document; with restore, after undoing the document's context
+// and then letting go of its controller locks. Empty when the office cannot make one or the undo
+// did not come out whole.
 QString pristine(const InstancePtr& inst, const Reference<css::lang::XComponent>& comp, bool restore)
 {
     Reference<css::task::XJob> job(inst->inOffice(), UNO_QUERY);
     if (!job.is())
         return {};
-    Sequence<css::beans::NamedValue> args(3);
+    Sequence<css::beans::NamedValue> args(4);
     auto* a = args.getArray();
     a[0] = {OU("Action"), Any(OU("Pristine"))};
     a[1] = {OU("Document"), Any(Reference<css::uno::XInterface>(comp, UNO_QUERY))};
     a[2] = {OU("Restore"), Any(restore)};
+    a[3] = {OU("Unlock"), Any(restore)};
     rtl::OUString s;
     job->execute(args) >>= s;
     return toQ(s);
+}
+
+// Opens the document's undo context, puts its view cursor at the start and locks its controllers
+// when asked, in one call: what a fresh load and adopt would leave.
+void handOut(const InstancePtr& inst, const PooledTemplate& p, bool lock)
+{
+    Reference<css::task::XJob> job(inst->inOffice(), UNO_QUERY_THROW);
+    Sequence<css::beans::NamedValue> args(4);
+    auto* a = args.getArray();
+    a[0] = {OU("Action"), Any(OU("HandOut"))};
+    a[1] = {OU("Document"), Any(Reference<css::uno::XInterface>(p.model, UNO_QUERY))};
+    a[2] = {OU("Context"), Any(OU(kContext))};
+    a[3] = {OU("Lock"), Any(lock)};
+    job->execute(args);
 }
 
 void closeQuietly(const Reference<css::lang::XComponent>& comp)
@@ -69,8 +85,16 @@ std::shared_ptr<DocState> AppState::fromPool(const QString& path)
             return nullptr;
         }
         try {
-            undoManager(p->comp)->enterUndoContext(OU(kContext));
-            std::shared_ptr<DocState> d = adopt(p->comp, QString());
+            handOut(inst, *p, !screenUpdating);
+            auto d = std::make_shared<DocState>();
+            d->inst = inst;
+            d->comp = p->comp;
+            d->doc = p->doc;
+            d->model = p->model;
+            d->ctrl = p->ctrl;
+            d->vc = p->vc;
+            d->body = p->body;
+            track(d);
             p->inUse = true;
             d->pooled = p;
             pool.append(p); // the most recently used last
@@ -106,6 +130,11 @@ void AppState::enrol(const std::shared_ptr<DocState>& d, const QString& path)
     p->modified = file.lastModified();
     p->size = file.size();
     p->comp = d->comp;
+    p->doc = d->doc;
+    p->model = d->model;
+    p->ctrl = d->ctrl;
+    p->vc = d->vc;
+    p->body = d->body;
     try {
         p->pristine = pristine(inst, d->comp, false);
         if (p->pristine.isEmpty())
@@ -146,9 +175,6 @@ bool AppState::giveBack(DocState& d)
     bool back = false;
     try {
         back = pristine(inst, p->comp, true) == p->pristine;
-        if (back)
-            while (d.model->hasControllersLocked())
-                d.model->unlockControllers();
     } catch (const css::uno::Exception&) {
         back = false;
     }
