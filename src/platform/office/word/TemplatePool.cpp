@@ -61,6 +61,17 @@ void handOut(const InstancePtr& inst, const PooledTemplate& p, bool lock)
     job->execute(args);
 }
 
+template <class To, class From>
+void copyParts(To& to, const From& from)
+{
+    to.comp = from.comp;
+    to.doc = from.doc;
+    to.model = from.model;
+    to.ctrl = from.ctrl;
+    to.vc = from.vc;
+    to.body = from.body;
+}
+
 void closeQuietly(const Reference<css::lang::XComponent>& comp)
 {
     try {
@@ -88,12 +99,7 @@ std::shared_ptr<DocState> AppState::fromPool(const QString& path)
             handOut(inst, *p, !screenUpdating);
             auto d = std::make_shared<DocState>();
             d->inst = inst;
-            d->comp = p->comp;
-            d->doc = p->doc;
-            d->model = p->model;
-            d->ctrl = p->ctrl;
-            d->vc = p->vc;
-            d->body = p->body;
+            copyParts(*d, *p);
             track(d);
             p->inUse = true;
             d->pooled = p;
@@ -129,12 +135,7 @@ void AppState::enrol(const std::shared_ptr<DocState>& d, const QString& path)
     p->path = abs;
     p->modified = file.lastModified();
     p->size = file.size();
-    p->comp = d->comp;
-    p->doc = d->doc;
-    p->model = d->model;
-    p->ctrl = d->ctrl;
-    p->vc = d->vc;
-    p->body = d->body;
+    copyParts(*p, *d);
     try {
         p->pristine = pristine(inst, d->comp, false);
         if (p->pristine.isEmpty())
