@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QUuid>
 #include <QProcess>
 
 
@@ -191,10 +192,12 @@ TEST_F(PrintRunTest, AJobOfTheSameNameFromEarlierDoesNotEndTheWait)
     REQUIRE_CUPS();
     FakeHost host;
     WordRun wordRun(host);
-    // An earlier run printed photo.png; this time the picture never reaches the spooler.
-    spooler::printFile(attachment(QStringLiteral("earlier.txt"), "earlier\n"), QStringLiteral("photo.png"));
+    // An earlier run printed the photo; this time the picture never reaches the spooler. The name
+    // is this test's own: another test program printing at the same time must not end the wait.
+    const QString photo = QStringLiteral("photo-%1.png").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+    spooler::printFile(attachment(QStringLiteral("earlier.txt"), "earlier\n"), photo);
     win::ShellScript shell;
-    merge::PrintAttachments(attachment(QStringLiteral("photo.png"), "not really a picture"), false);
+    merge::PrintAttachments(attachment(photo, "not really a picture"), false);
     QElapsedTimer t;
     t.start();
     merge::PrintAttachments(QString(), true);
