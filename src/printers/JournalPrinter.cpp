@@ -7,6 +7,7 @@
 #include "merge/DurationText.h"
 #include "merge/FillProperties.h"
 #include "merge/PrintDispatch.h"
+#include "merge/RowReplacements.h"
 #include "printers/ItemReads.h"
 
 namespace qm::printers {
@@ -51,6 +52,8 @@ void PrintJournal(int& mode, int& listIndex, int& docMode)
 {
     const Variant entry = TakeItem(listIndex, app::state().session.SafeJournal);
 
+    // Up to the duration only the entry is read: a table row's replacements go in together.
+    std::optional<merge::RowReplacements> rowBatch(std::in_place);
     put(QStringLiteral("#<TypeText>"), JournalTypeText(entry));
     if (const auto type = textOf(entry, "Type"); type.ok())
         put(QStringLiteral("#<Type>"), type.value());
@@ -61,6 +64,7 @@ void PrintJournal(int& mode, int& listIndex, int& docMode)
         put(QStringLiteral("#DurationMin"), QString::number(d.value()));
         put(QStringLiteral("#<Duration>"), merge::DurationText(d.value()));
     }
+    rowBatch.reset();
 
     merge::FillContactLinks(entry);
     put(QStringLiteral("#Importance"), merge::ImportanceText(entry, QString()));

@@ -8,6 +8,7 @@
 #include "merge/FillProperties.h"
 #include "merge/PrintDispatch.h"
 #include "merge/PrintRunState.h"
+#include "merge/RowReplacements.h"
 #include "printers/ItemReads.h"
 #include "printers/RecurrenceTexts.h"
 
@@ -83,6 +84,9 @@ void PrintTask(int& mode, int& listIndex, int& docMode, QString templatePath)
 
     fillDayHeading(task, start, docMode, templatePath);
 
+    // Up to the importance only the task is read: a table row's replacements go in together.
+    std::optional<merge::RowReplacements> rowBatch(std::in_place);
+
     if (start.ok())
         put(QStringLiteral("#StartDateTime"), start.value().time() == QTime(0, 0) ? QString() : merge::ShortTimeText(start.value()));
     for (const char* member : {"StartDate", "DueDate", "DateCompleted"})
@@ -121,6 +125,7 @@ void PrintTask(int& mode, int& listIndex, int& docMode, QString templatePath)
     put(QStringLiteral("#RecurrencePattern"), pattern);
 
     put(QStringLiteral("#Importance"), merge::ImportanceText(task, QString()));
+    rowBatch.reset();
     merge::FillSensitivity(task, QString());
     merge::FillContactLinks(task);
     merge::FillRecipients(task);
