@@ -30,7 +30,7 @@ using automation::VarKind;
 namespace {
 
 constexpr quint32 kMagic = 0x514d5350; // "QMSP"
-constexpr quint32 kVersion = 2;
+constexpr quint32 kVersion = 3;
 // A series counted further than this is taken as open: the library walks every occurrence to
 // find the last.
 constexpr int kMaxCounted = 5000;
@@ -117,30 +117,53 @@ std::optional<Variant> readValue(QDataStream& in)
     return std::nullopt;
 }
 
-// True when the value comes back from the index exactly as it went in.
-bool keepsExactly(const Variant& v)
+QByteArray encodeValues(const ItemValues& values)
 {
     QByteArray bytes;
-    {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_5_15);
-        writeValue(out, v);
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_15);
+    out << quint32(values.size());
+    for (auto m = values.cbegin(); m != values.cend(); ++m) {
+        out << m.key();
+        writeValue(out, m.value());
     }
+    return bytes;
+}
+
+std::shared_ptr<const ItemValues> decodeValues(const QByteArray& bytes)
+{
     QDataStream in(bytes);
     in.setVersion(QDataStream::Qt_5_15);
-    const auto back = readValue(in);
-    if (!back || back->kind() != v.kind())
-        return false;
+    quint32 count = 0;
+    in >> count;
+    auto values = std::make_shared<ItemValues>();
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString member;
+        in >> member;
+        if (const auto v = readValue(in))
+            values->insert(member, *v);
+    }
+    if (in.status() != QDataStream::Ok)
+        return nullptr;
+    return values;
+}
+
+// True when the value comes back from the index exactly as it went in: a date is kept as its
+// instant, which must give back its own clock.
+bool keepsExactly(const Variant& v)
+{
     switch (v.kind()) {
-    case VarKind::Bool: return back->toBool() == v.toBool();
+    case VarKind::Bool:
     case VarKind::Long:
-    case VarKind::LongLong: return back->toLongLong() == v.toLongLong();
-    case VarKind::Double: return back->toDouble() == v.toDouble();
-    case VarKind::String: return back->toString() == v.toString();
+    case VarKind::LongLong:
+    case VarKind::Double:
+    case VarKind::String: return true;
     case VarKind::Date: {
-        const QDateTime a = v.toDate(), b = back->toDate();
-        return a.isValid() && a.timeSpec() == b.timeSpec() && a.date() == b.date() && a.time() == b.time() &&
-               a.toMSecsSinceEpoch() == b.toMSecsSinceEpoch();
+        const QDateTime a = v.toDate();
+        if (!a.isValid() || (a.timeSpec() != Qt::LocalTime && a.timeSpec() != Qt::UTC))
+            return false;
+        const QDateTime b = QDateTime::fromMSecsSinceEpoch(a.toMSecsSinceEpoch(), a.timeSpec());
+        return a.date() == b.date() && a.time() == b.time();
     }
     default: return false;
     }
@@ -287,16 +310,9 @@ void SpanIndex::load()
         in >> valued;
         for (quint32 j = 0; j < valued && in.status() == QDataStream::Ok; ++j) {
             QString key;
-            quint32 members = 0;
-            in >> key >> members;
-            ItemValues values;
-            for (quint32 k = 0; k < members && in.status() == QDataStream::Ok; ++k) {
-                QString member;
-                in >> member;
-                if (const auto v = readValue(in))
-                    values.insert(member, *v);
-            }
-            e.values.insert(key, std::make_shared<const ItemValues>(std::move(values)));
+            QByteArray bytes;
+            in >> key >> bytes;
+            e.values.insert(key, bytes);
         }
         entries.insert(name, e);
     }
@@ -336,7 +352,10 @@ std::optional<ItemSpan> SpanIndex::lookup(const QString& fileName, const ItemFil
 std::shared_ptr<const ItemValues> SpanIndex::values(const QString& fileName, const ItemFile& file, const QString& partKey)
 {
     const Entry* e = entryFor(fileName, file);
-    return e ? e->values.value(partKey) : nullptr;
+    if (!e)
+        return nullptr;
+    const auto v = e->values.constFind(partKey);
+    return v == e->values.constEnd() ? nullptr : decodeValues(*v);
 }
 
 void SpanIndex::record(const QString& fileName, const ItemFile& file, const QString& partKey, const ItemSpan& span,
@@ -355,7 +374,7 @@ void SpanIndex::record(const QString& fileName, const ItemFile& file, const QStr
     }
     e.spans.insert(partKey, span);
     if (values)
-        e.values.insert(partKey, std::make_shared<const ItemValues>(*values));
+        e.values.insert(partKey, encodeValues(*values));
     else
         e.values.remove(partKey);
     dirty_ = true;
@@ -386,13 +405,8 @@ void SpanIndex::save(const QSet<QString>& present)
         for (auto s = e.spans.cbegin(); s != e.spans.cend(); ++s)
             out << s.key() << s->start << s->end << quint8((s->recurs ? 1 : 0) | (s->open ? 2 : 0)) << s->lastEnd;
         out << quint32(e.values.size());
-        for (auto v = e.values.cbegin(); v != e.values.cend(); ++v) {
-            out << v.key() << quint32(v.value()->size());
-            for (auto m = v.value()->cbegin(); m != v.value()->cend(); ++m) {
-                out << m.key();
-                writeValue(out, m.value());
-            }
-        }
+        for (auto v = e.values.cbegin(); v != e.values.cend(); ++v)
+            out << v.key() << v.value();
     }
     if (!f.commit())
         path_.clear();

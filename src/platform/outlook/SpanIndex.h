@@ -72,7 +72,7 @@ private:
     struct Entry {
         Stamp stamp;
         QHash<QString, ItemSpan> spans;
-        QHash<QString, std::shared_ptr<const ItemValues>> values;
+        QHash<QString, QByteArray> values; // as written, read out when an item asks
     };
     static Stamp stampOf(const ItemFile& file);
     const Entry* entryFor(const QString& fileName, const ItemFile& file);
