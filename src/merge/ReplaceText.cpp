@@ -88,11 +88,17 @@ void ReplaceText(const QString& cAlt, QString cNeu, bool bWildcards, bool lTest,
                  }).failed();
     } else {
         QList<word::Range> stories;
+        bool later = false;
         failed = resume([&] {
                      if (doc.isNothing())
                          throw automation::AutomationError(91, QStringLiteral("Object variable not set"));
-                     stories = doc.StoryRanges().all();
+                     // An item's replace-alls go to the office together, in this order.
+                     later = doc.ReplaceInStoriesLater(cAlt, cNeu, bWildcards, bRetry ? withoutBrackets(cAlt) : QString());
+                     if (!later)
+                         stories = doc.StoryRanges().all();
                  }).failed();
+        if (later)
+            return;
         for (word::Range& story : stories) {
             const auto type = resume([&] { return story.StoryType(); });
             if (type.failed()) {

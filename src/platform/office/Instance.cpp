@@ -228,7 +228,7 @@ std::shared_ptr<Instance> Instance::start(const InstanceOptions& options)
         args.insert(2, "--headless");
     // The office's own services and the program's component; the private profile has no
     // extensions whose services would be left out.
-    if (QFileInfo::exists(QStringLiteral(QM_INOFFICE_COMPONENT))) {
+    if (options.inOffice && QFileInfo::exists(QStringLiteral(QM_INOFFICE_COMPONENT))) {
         const QByteArray program = QUrl::fromLocalFile(QStringLiteral(QM_UNO_PROGRAM_DIR)).toString(QUrl::FullyEncoded).toLocal8Bit();
         args.append("-env:UNO_SERVICES=" + program + "/services.rdb <" + program + "/services>* "
                     + QUrl::fromLocalFile(QStringLiteral(QM_INOFFICE_COMPONENT)).toString(QUrl::FullyEncoded).toLocal8Bit());

@@ -26,6 +26,9 @@ struct InstanceOptions {
     // The office reaches local files only (see OfflineProfile.h); only tests that show what a
     // document would fetch loosen this.
     bool offline = true;
+    // The program's component is registered in the office (see inOffice()); only tests of the
+    // steps callers make over the pipe without it turn this off.
+    bool inOffice = true;
 };
 
 struct LoadOptions {

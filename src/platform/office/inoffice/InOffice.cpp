@@ -42,6 +42,7 @@
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include "Pristine.h"
 #include "SheetRows.h"
+#include "StoryReplace.h"
 
 #include <cppuhelper/implbase2.hxx>
 #include <cppuhelper/implementationentry.hxx>
@@ -426,6 +427,18 @@ Any replaceFromRowEach(const Sequence<beans::NamedValue>& args, Descriptors& des
     return Any(out);
 }
 
+// A document's queued replace-alls over its searched stories (StoryReplace.h), laid out once.
+Any replaceInStories(const Sequence<beans::NamedValue>& args, Descriptors& descriptors)
+{
+    Doc d(arg<Reference<uno::XInterface>>(args, "Document"));
+    const auto entries = arg<Sequence<Sequence<Any>>>(args, "Replacements");
+    LayoutOnce layout(d.doc);
+    return Any(qm::inoffice::replaceInStories(
+        d.doc, entries,
+        [&](const OUString& search, bool regex, bool caseSensitive) { return descriptors.get(d.doc, search, regex, caseSensitive); },
+        [&](const Reference<text::XTextRange>& hit, const Reference<text::XText>& story) { return d.inStory(hit, story); }));
+}
+
 // Below a table row, the copied rows appended to its table: Rows(n).Select, GoTo the next line
 // (below the table), PasteAppendTable (the table above the selection gets the rows, the copy is
 // pasted into them, the selection goes back). Returns {stage, cursor}: 0 the place below could not
@@ -545,6 +558,8 @@ public:
             return replaceFromRow(args, descriptors_);
         if (action == "ReplaceFromRowEach")
             return replaceFromRowEach(args, descriptors_);
+        if (action == "ReplaceInStories")
+            return replaceInStories(args, descriptors_);
         if (action == "AppendRowsBelow")
             return appendRowsBelow(args);
         if (action == "RowCellStrings")

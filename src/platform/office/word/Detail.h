@@ -2,6 +2,7 @@
 
 // Internal state behind the Word handles. Not for callers.
 
+#include "platform/office/word/Wildcards.h"
 #include "platform/office/word/Word.h"
 
 #include <com/sun/star/frame/XController.hpp>
@@ -107,6 +108,14 @@ struct SearchSpec {
 };
 SearchSpec makeSpec(const QString& text, bool wildcards, bool matchCase, bool wholeWord);
 
+// A replace-all over every story, waiting for the document's next call (StoryReplace.cpp).
+struct StoryReplace {
+    SearchSpec spec;
+    QString core; // the literal every hit is, when known (case as the spec's)
+    QList<ReplacementPart> parts;
+    bool retryOnly = false; // runs only when the one before it failed
+};
+
 struct DocState : std::enable_shared_from_this<DocState> {
     std::weak_ptr<AppState> app;
     InstancePtr inst;
@@ -154,7 +163,13 @@ struct DocState : std::enable_shared_from_this<DocState> {
     Reference<css::util::XReplaceable> replaceable;
     QHash<QString, bool> cellInBody; // table name -> the table stands in the main text
 
-    void check() const;
+    // Raises 91 for a closed document, 462 for a gone office; then makes the replace-alls
+    // put off so far, so that whatever follows sees them.
+    void check();
+    void checkOpen() const;
+    QList<StoryReplace> pendingReplaces;
+    bool flushingReplaces = false;
+    void flushReplaces();
     void touched() { ++edits; }
     // An edit that only put `text` in somewhere: the story copies stay usable as supersets.
     void textAdded(const QString& text)

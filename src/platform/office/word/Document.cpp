@@ -49,6 +49,9 @@ void AppState::check() const
         raise(err::ServerUnavailable, QStringLiteral("The remote server machine does not exist or is unavailable"),
               QStringLiteral("Application"));
     inst->checkAlive();
+    // Showing, activating, printing: whatever the application does next shows its documents.
+    for (const auto& d : docs)
+        d->flushReplaces();
 }
 
 std::shared_ptr<DocState> AppState::activeDoc()
@@ -99,7 +102,13 @@ std::shared_ptr<DocState> AppState::track(std::shared_ptr<DocState> d)
     return d;
 }
 
-void DocState::check() const
+void DocState::check()
+{
+    checkOpen();
+    flushReplaces();
+}
+
+void DocState::checkOpen() const
 {
     if (closed)
         raise(automation::err::ObjectNotSet, QStringLiteral("The object has been deleted."), QStringLiteral("Document"));
@@ -110,11 +119,11 @@ void DocState::check() const
 
 // ---- Application ----------------------------------------------------------------------------
 
-std::shared_ptr<Application> Application::create()
+std::shared_ptr<Application> Application::create(const InstanceOptions& options)
 {
     std::shared_ptr<Application> app(new Application);
     app->a_ = std::make_shared<AppState>();
-    app->a_->inst = Instance::start();
+    app->a_->inst = Instance::start(options);
     dropAtShutdown(app->a_, [w = std::weak_ptr<detail::AppState>(app->a_)] {
         if (auto a = w.lock()) {
             a->docs.clear();
@@ -141,6 +150,9 @@ Application::~Application()
     // A visible instance is the user's now; a hidden one goes with our last reference.
     if (a_->inst && a_->visible && !a_->quit)
         a_->inst->setUserOwned(true);
+    for (auto& d : a_->docs)
+        if (a_->visible && !d->closed)
+            d->flushReplaces(); // the user's now, as they should read
     for (auto& d : a_->docs)
         d->closed = d->closed || !a_->visible;
     a_->docs.clear();
@@ -452,6 +464,8 @@ void Document::Close(bool SaveChanges)
     if (!d_ || d_->closed)
         return;
     // Saved while still open: a document that cannot be saved stays open, as it is.
+    if (!SaveChanges)
+        d_->pendingReplaces.clear(); // a document closed unsaved shows nothing of them
     if (SaveChanges && !d_->path.isEmpty())
         SaveAs(d_->path);
     d_->closed = true;

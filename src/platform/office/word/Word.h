@@ -988,6 +988,15 @@ public:
         std::optional<word::Find> retry;
     };
     void ReplaceAllFromRowEach(long tableNo, long row, const QList<RowFind>& finds);
+    // A replace-all of `find` over every story StoryRanges holds, as each story's Find executes
+    // it (MatchCase and MatchWholeWord off, Wrap continue): put off, and made with the ones after
+    // it in one call into the office before anything else reads or changes the document. When
+    // that search fails, `retryFind` (plain text; empty: none) is replaced instead. False when it
+    // cannot be put off (no component in the office, or a search or replacement only the
+    // stand-in's own steps do); nothing was done then. Raises as Find.Execute does for a pattern
+    // it rejects.
+    bool ReplaceInStoriesLater(const QString& find, const QString& replacement, bool wildcards,
+                               const QString& retryFind = {});
     // False when no cell of the row can end in an empty paragraph or a line break: none of the
     // cells' own strings ends with a line feed. One call into the office when it can.
     bool RowCellsMayEndInBreaks(long tableNo, long row);
@@ -1092,7 +1101,7 @@ struct Options {
 class Application : public automation::Object {
 public:
     // A new instance: a new office process (raises 429 when none can be started).
-    static std::shared_ptr<Application> create();
+    static std::shared_ptr<Application> create(const InstanceOptions& options = {});
     // The typed application behind an object from CreateObject("Word.Application"); raises 13 for
     // any other object.
     static std::shared_ptr<Application> from(const automation::ObjectPtr& o);
