@@ -565,9 +565,11 @@ public:
         if (action == "RowCellStrings")
             return rowCellStrings(args);
         if (action == "Pristine")
-            return qm::inoffice::pristine(args);
+            return qm::inoffice::pristine(arg<Reference<uno::XInterface>>(args, "Document"), arg<bool>(args, "Restore"),
+                                          arg<bool>(args, "Unlock"));
         if (action == "HandOut")
-            return qm::inoffice::handOut(args);
+            return qm::inoffice::handOut(arg<Reference<uno::XInterface>>(args, "Document"), arg<OUString>(args, "Context"),
+                                         arg<bool>(args, "Lock"));
         if (action == "InsertRowsCopy")
             return insertRowsCopy(args);
         refuse("Action");

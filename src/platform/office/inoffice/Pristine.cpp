@@ -269,19 +269,8 @@ bool undoContext(const Reference<uno::XInterface>& model)
 
 } // namespace
 
-Any pristine(const Sequence<beans::NamedValue>& args)
+Any pristine(const Reference<uno::XInterface>& model, bool restore, bool unlock)
 {
-    Reference<uno::XInterface> model;
-    bool restore = false;
-    bool unlock = false;
-    for (const auto& a : args) {
-        if (a.Name == "Document")
-            a.Value >>= model;
-        else if (a.Name == "Restore")
-            a.Value >>= restore;
-        else if (a.Name == "Unlock")
-            a.Value >>= unlock;
-    }
     if (!model.is())
         throw lang::IllegalArgumentException(OUString("Document"), {}, 0);
     if (restore && !undoContext(model))
@@ -296,19 +285,8 @@ Any pristine(const Sequence<beans::NamedValue>& args)
     return Any(print);
 }
 
-Any handOut(const Sequence<beans::NamedValue>& args)
+Any handOut(const Reference<uno::XInterface>& model, const OUString& context, bool lock)
 {
-    Reference<uno::XInterface> model;
-    OUString context;
-    bool lock = false;
-    for (const auto& a : args) {
-        if (a.Name == "Document")
-            a.Value >>= model;
-        else if (a.Name == "Context")
-            a.Value >>= context;
-        else if (a.Name == "Lock")
-            a.Value >>= lock;
-    }
     Reference<frame::XModel> m(model, UNO_QUERY);
     if (!m.is())
         throw lang::IllegalArgumentException(OUString("Document"), {}, 0);

@@ -35,18 +35,22 @@ using css::text::XTextTable;
 // table or report run) also clear their undo stack when asked.
 constexpr long kPoolEditLimit = 1000;
 
-struct PooledTemplate {
-    QString path; // absolute
-    QDateTime modified;
-    qint64 size = -1;
+// A loaded office document's parts, asked for once.
+struct DocParts {
     Reference<css::lang::XComponent> comp;
-    // Its parts as the first document of it found them: they stay the same objects while the
-    // office document lives, so a hand-out does not ask for them again.
     Reference<css::text::XTextDocument> doc;
     Reference<css::frame::XModel> model;
     Reference<css::frame::XController> ctrl;
     Reference<css::text::XTextViewCursor> vc;
     Reference<XText> body;
+};
+
+// Its parts are as the first document of it found them: they stay the same objects while the
+// office document lives, so a hand-out does not ask for them again.
+struct PooledTemplate : DocParts {
+    QString path; // absolute
+    QDateTime modified;
+    qint64 size = -1;
     QString pristine; // the office's fingerprint of it as loaded
     bool inUse = false;
 };
@@ -116,15 +120,9 @@ struct StoryReplace {
     bool retryOnly = false; // runs only when the one before it failed
 };
 
-struct DocState : std::enable_shared_from_this<DocState> {
+struct DocState : DocParts, std::enable_shared_from_this<DocState> {
     std::weak_ptr<AppState> app;
     InstancePtr inst;
-    Reference<css::lang::XComponent> comp;
-    Reference<css::text::XTextDocument> doc;
-    Reference<css::frame::XModel> model;
-    Reference<css::frame::XController> ctrl;
-    Reference<css::text::XTextViewCursor> vc;
-    Reference<XText> body;
     // The selection as a model cursor: the view cursor does not follow selections inside table
     // cells, so the selection is kept here and the view cursor is moved along where it can be.
     Reference<css::text::XTextCursor> cc;

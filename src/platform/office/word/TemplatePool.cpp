@@ -61,17 +61,6 @@ void handOut(const InstancePtr& inst, const PooledTemplate& p, bool lock)
     job->execute(args);
 }
 
-template <class To, class From>
-void copyParts(To& to, const From& from)
-{
-    to.comp = from.comp;
-    to.doc = from.doc;
-    to.model = from.model;
-    to.ctrl = from.ctrl;
-    to.vc = from.vc;
-    to.body = from.body;
-}
-
 void closeQuietly(const Reference<css::lang::XComponent>& comp)
 {
     try {
@@ -99,7 +88,7 @@ std::shared_ptr<DocState> AppState::fromPool(const QString& path)
             handOut(inst, *p, !screenUpdating);
             auto d = std::make_shared<DocState>();
             d->inst = inst;
-            copyParts(*d, *p);
+            static_cast<DocParts&>(*d) = *p;
             track(d);
             p->inUse = true;
             d->pooled = p;
@@ -135,7 +124,7 @@ void AppState::enrol(const std::shared_ptr<DocState>& d, const QString& path)
     p->path = abs;
     p->modified = file.lastModified();
     p->size = file.size();
-    copyParts(*p, *d);
+    static_cast<DocParts&>(*p) = *d;
     try {
         p->pristine = pristine(inst, d->comp, false);
         if (p->pristine.isEmpty())
