@@ -606,16 +606,34 @@ TEST(WordTables, RowFindsTogetherInTheOfficeDoWhatEachFindDoes)
         rf.retry->MatchWildcards = false;
         return rf;
     };
-    const QList<QList<RowFind>> cases = {
+    struct Case {
+        QList<RowFind> finds;
+        const char* below = ""; // more text after the table
+    };
+    const QList<Case> cases = {
         // Plain values, an empty one, backslashes in both notations, a token the row lacks.
-        {withRetry(rowFind("#<Name>", "Ann", true)), withRetry(rowFind("#<Note>", "", true)),
-         withRetry(rowFind("#<More>", "B^92o", true)), RowFind{rowFind("#Names", "C\\d", false), std::nullopt},
-         withRetry(rowFind("#<Gone>", "x", true))},
+        {{withRetry(rowFind("#<Name>", "Ann", true)), withRetry(rowFind("#<Note>", "", true)),
+          withRetry(rowFind("#<More>", "B^92o", true)), RowFind{rowFind("#Names", "C\\d", false), std::nullopt},
+          withRetry(rowFind("#<Gone>", "x", true))}},
         // A line break cannot be put in by the office: the finds around it keep their order.
-        {withRetry(rowFind("#<Name>", "one^ltwo", true)), withRetry(rowFind("#<Names>", "#Name", true)),
-         withRetry(rowFind("#<Note>", "N", true)), withRetry(rowFind("#<Name>", "again", true))},
+        {{withRetry(rowFind("#<Name>", "one^ltwo", true)), withRetry(rowFind("#<Names>", "#Name", true)),
+          withRetry(rowFind("#<Note>", "N", true)), withRetry(rowFind("#<Name>", "again", true))}},
         // Nothing found at all: the selection is the row's collapsed start.
-        {withRetry(rowFind("#<Gone>", "x", true))},
+        {{withRetry(rowFind("#<Gone>", "x", true))}},
+        // A repeated token finds nothing left: the last find replaced nothing, so the selection is
+        // the row's collapsed start.
+        {{withRetry(rowFind("#<Name>", "Ann", true)), withRetry(rowFind("#<More>", "M", true)),
+          withRetry(rowFind("#<Name>", "again", true))}},
+        // Text that an earlier replacement joins into a token a later find then finds (#Y#Xz
+        // becomes #Yz), and a token that an earlier value takes its word end from (#Ab#Cd
+        // becomes #Abzz, which #<Ab> no longer finds).
+        {{RowFind{rowFind("#X", "", false), std::nullopt}, withRetry(rowFind("#<Yz>", "R", true)),
+          withRetry(rowFind("#<Cd>", "zz", true)), withRetry(rowFind("#<Ab>", "S", true))},
+         " #Y#Xz #Ab#Cd"},
+        // Case-blind tokens found in any case, next to punctuation, in every row below.
+        {{RowFind{rowFind("#note", "n", false), std::nullopt}, RowFind{rowFind("#MORE", "m", false), std::nullopt},
+          withRetry(rowFind("#<Name>", "Ann", true))},
+         " (#NOTE), #Name; #More."},
     };
     for (int k = 0; k < cases.size(); ++k) {
         QString text[2], look[2], findText[2];
@@ -641,11 +659,11 @@ TEST(WordTables, RowFindsTogetherInTheOfficeDoWhatEachFindDoes)
             Reference<css::beans::XPropertySet>(italic, UNO_QUERY_THROW)->setPropertyValue(OU("CharPosture"), Any(css::awt::FontSlant_ITALIC));
             t.Rows()(3).Cells()(1).Shading().setBackgroundPatternColor(0x00CCFFFF);
             t.Rows()(3).Cells()(2).Borders(wdBorderBottom).setLineStyle(wdLineStyleDouble);
-            doc->getText()->insertString(doc->getText()->getEnd(), OU(" #Name"), false);
+            doc->getText()->insertString(doc->getText()->getEnd(), OU(" #Name") + OU(cases[k].below), false);
 
             Selection sel = d.Selection();
             if (way == 0) {
-                for (const RowFind& rf : cases[k]) {
+                for (const RowFind& rf : cases[k].finds) {
                     Find& f = sel.Find();
                     f.Text = rf.find.Text;
                     f.Replacement.Text = rf.find.Replacement.Text;
@@ -654,7 +672,7 @@ TEST(WordTables, RowFindsTogetherInTheOfficeDoWhatEachFindDoes)
                     replaceFromRowByHand(d, 3);
                 }
             } else {
-                d.ReplaceAllFromRowEach(1, 3, cases[k]);
+                d.ReplaceAllFromRowEach(1, 3, cases[k].finds);
             }
             text[way] = d.Content().Text();
             look[way] = rowLook(d, 3);

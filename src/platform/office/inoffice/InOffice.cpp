@@ -41,6 +41,7 @@
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include "Pristine.h"
+#include "RowFill.h"
 #include "SheetRows.h"
 #include "StoryReplace.h"
 
@@ -51,6 +52,8 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 using namespace ::com::sun::star;
 using rtl::OUString;
@@ -305,6 +308,7 @@ struct RowFind {
     bool regex = false;
     bool caseSensitive = false;
     OUString replacement;
+    OUString core; // the literal every hit is; empty: not known
 };
 
 // Where one row replace-all leaves the selection: the row's collapsed start, or where the stand-in
@@ -350,6 +354,41 @@ Reference<text::XTextCursor> selectAfter(Doc& d, const RowFindResult& r)
     return r.count > 0 ? d.selectRange(d.positionAt(r.keepStart)) : d.selectRange(r.firstStart);
 }
 
+// The row's replace-alls with one search, where that gives what replaceOnceFromRow one after the
+// other gives (RowFill.h): each one's count, and the last one's result for the selection.
+struct RowFillResult {
+    std::vector<sal_Int32> counts;
+    RowFindResult last;
+};
+
+std::optional<RowFillResult> replaceTogetherFromRow(Doc& d, const Reference<text::XTextTable>& t, sal_Int32 row,
+                                                    const std::vector<RowFind>& finds, Descriptors& descriptors)
+{
+    std::vector<std::optional<qm::inoffice::Token>> tokens;
+    for (const RowFind& f : finds)
+        tokens.push_back(qm::inoffice::Token{f.search, f.regex, f.caseSensitive, f.core, f.replacement});
+    if (!qm::inoffice::TokenUnion::make(tokens))
+        return std::nullopt;
+    RowFillResult r;
+    // Every one of them starts where the first does: nothing before the row's start changes.
+    Reference<text::XText> first(d.cellAt(t, row, 0), UNO_QUERY_THROW);
+    r.last.firstStart.set(first->createTextCursorByRange(first->getStart()).get());
+    Reference<text::XTextCursor> cc = d.cursorFor(r.last.firstStart);
+    Reference<text::XTextRange> ccRange(cc.get());
+    const Reference<text::XText> story = d.inStory(ccRange, d.body) ? d.body : cc->getText();
+    Reference<text::XTextRange> sel(cc->getText()->createTextCursorByRange(ccRange).get());
+    r.last.keepStart = d.offsetOf(ccRange, false);
+    std::optional<std::vector<sal_Int32>> counts = qm::inoffice::replaceForwardTogether(
+        d.doc, tokens, sel, story,
+        [&](const OUString& search, bool regex, bool caseSensitive) { return descriptors.get(d.doc, search, regex, caseSensitive); },
+        [&](const Reference<text::XTextRange>& hit, const Reference<text::XText>& s) { return d.inStory(hit, s); });
+    if (!counts)
+        return std::nullopt;
+    r.counts = std::move(*counts);
+    r.last.count = r.counts.back();
+    return r;
+}
+
 Reference<text::XTextTable> tableRow(Doc& d, sal_Int32 tableIndex, sal_Int32 row)
 {
     Reference<text::XTextTable> t = d.tableAt(tableIndex);
@@ -379,7 +418,10 @@ Any replaceFromRow(const Sequence<beans::NamedValue>& args, Descriptors& descrip
 
 // Several row replace-alls one after the other, each as replaceFromRow does it; one that the office
 // refuses is tried again as its retry, when it has one. "Finds" holds for each one its primary and
-// its retry as {search, regex, caseSensitive, replacement} twice (a retry with an empty search: none).
+// its retry as {search, regex, caseSensitive, replacement, core} twice (a retry with an empty
+// search: none; core: the literal every hit is, empty when not known). Where one search of the
+// union of the tokens is provably the sequence's result (RowFill.h), that is made instead: every
+// primary then runs, and no retry is needed.
 // Returns {for each one its count and which of the two ran (0, 1; -1 neither), the selection's
 // model cursor after the last one that ran, or nothing when none ran}.
 Any replaceFromRowEach(const Sequence<beans::NamedValue>& args, Descriptors& descriptors)
@@ -391,25 +433,40 @@ Any replaceFromRowEach(const Sequence<beans::NamedValue>& args, Descriptors& des
 
     const auto findAt = [](const Sequence<Any>& spec, sal_Int32 at) {
         RowFind f;
-        if (spec.getLength() < at + 4 || !(spec[at] >>= f.search) || !(spec[at + 1] >>= f.regex) || !(spec[at + 2] >>= f.caseSensitive) ||
-            !(spec[at + 3] >>= f.replacement))
+        if (spec.getLength() < at + 5 || !(spec[at] >>= f.search) || !(spec[at + 1] >>= f.regex) || !(spec[at + 2] >>= f.caseSensitive) ||
+            !(spec[at + 3] >>= f.replacement) || !(spec[at + 4] >>= f.core))
             refuse("Finds");
         return f;
     };
+    std::vector<RowFind> primaries, retries;
+    for (const auto& spec : finds) {
+        primaries.push_back(findAt(spec, 0));
+        retries.push_back(findAt(spec, 5));
+    }
     Sequence<sal_Int32> ran(2 * finds.getLength());
     LayoutOnce layout(d.doc);
+    if (!primaries.empty()) {
+        if (const std::optional<RowFillResult> r = replaceTogetherFromRow(d, t, row, primaries, descriptors)) {
+            for (size_t i = 0; i < primaries.size(); ++i) {
+                ran.getArray()[2 * i] = r->counts[i];
+                ran.getArray()[2 * i + 1] = 0;
+            }
+            Sequence<Any> out(2);
+            out.getArray()[0] <<= ran;
+            out.getArray()[1] <<= selectAfter(d, r->last);
+            return Any(out);
+        }
+    }
     RowFindResult last;
     bool any = false;
-    for (sal_Int32 i = 0; i < finds.getLength(); ++i) {
-        const RowFind primary = findAt(finds[i], 0);
-        const RowFind retry = findAt(finds[i], 4);
+    for (size_t i = 0; i < primaries.size(); ++i) {
         ran.getArray()[2 * i] = 0;
         ran.getArray()[2 * i + 1] = -1;
         for (int way = 0; way < 2; ++way) {
-            if (way == 1 && retry.search.isEmpty())
+            if (way == 1 && retries[i].search.isEmpty())
                 break;
             try {
-                last = replaceOnceFromRow(d, t, row, way == 0 ? primary : retry, descriptors);
+                last = replaceOnceFromRow(d, t, row, way == 0 ? primaries[i] : retries[i], descriptors);
                 any = true;
                 ran.getArray()[2 * i] = last.count;
                 ran.getArray()[2 * i + 1] = way;

@@ -1,4 +1,5 @@
 #include "StoryReplace.h"
+#include "TokenUnion.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
@@ -66,22 +67,6 @@ Entry readEntry(const Sequence<Any>& e)
     for (sal_Int32 i = 0; i < kinds.getLength(); ++i)
         out.parts.emplace_back(kinds[i], texts[i]);
     return out;
-}
-
-bool wordChar(sal_Unicode c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-
-// "#" and ASCII word characters only: every hit is this text, and no hit of it can hold another.
-bool plainToken(const OUString& core)
-{
-    if (core.getLength() < 2 || core[0] != '#')
-        return false;
-    for (sal_Int32 i = 1; i < core.getLength(); ++i)
-        if (!wordChar(core[i]))
-            return false;
-    return true;
 }
 
 struct Story {
@@ -202,41 +187,30 @@ public:
         return counts;
     }
 
-    // One search per story for all the tokens at once, each hit replaced by its own token's value.
-    // That is the sequence's result when every token is "#" and word characters found as itself,
-    // every value plain text without "#", no token of a case-blind search begins another, and no
-    // hit follows a word character or "#" (a value put in before it could join that text into a
-    // token, or end a word the token must end). Anything else, and any failing search: nothing
-    // is replaced and the caller goes one by one.
+    // One search per story for all the tokens at once, each hit replaced by its own token's value,
+    // where that is the sequence's result (TokenUnion.h). Anything else, and any failing search:
+    // nothing is replaced and the caller goes one by one.
     std::optional<std::vector<sal_Int32>> together(const std::vector<Entry>& entries, std::vector<Story>& stories)
     {
+        std::vector<std::optional<Token>> tokens;
+        for (const Entry& e : entries) {
+            if (e.retryOnly) {
+                tokens.emplace_back();
+                continue;
+            }
+            if (!e.simple())
+                return std::nullopt;
+            tokens.push_back(Token{e.search, e.regex, e.caseSensitive, e.core, e.plain()});
+        }
+        const std::optional<TokenUnion> u = TokenUnion::make(tokens);
+        if (!u)
+            return std::nullopt;
         struct Group {
             size_t entry;
-            OUString key;
         };
         std::vector<Group> groups;
-        std::vector<int> groupOf(entries.size(), -1);
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const Entry& e = entries[i];
-            if (e.retryOnly)
-                continue;
-            const bool token = e.regex ? e.caseSensitive : (!e.caseSensitive && e.search == e.core);
-            if (!token || !plainToken(e.core) || !e.simple() || e.plain().indexOf('#') >= 0)
-                return std::nullopt;
-            const OUString key = e.caseSensitive ? e.core : e.core.toAsciiLowerCase();
-            for (size_t g = 0; g < groups.size(); ++g) {
-                const Entry& o = entries[groups[g].entry];
-                const OUString lower = e.core.toAsciiLowerCase(), otherLower = o.core.toAsciiLowerCase();
-                if ((!e.caseSensitive && otherLower.startsWith(lower)) || (!o.caseSensitive && lower.startsWith(otherLower)))
-                    return std::nullopt;
-                if (o.caseSensitive && e.caseSensitive && o.core == e.core) // a repeat finds nothing left
-                    groupOf[i] = int(g);
-            }
-            if (groupOf[i] < 0) {
-                groupOf[i] = int(groups.size());
-                groups.push_back({i, key});
-            }
-        }
+        for (size_t g = 0; g < u->groups(); ++g)
+            groups.push_back({u->entry(int(g))});
         if (groups.empty())
             return std::vector<sal_Int32>(entries.size(), 0);
 
@@ -244,29 +218,11 @@ public:
             Reference<text::XTextRange> range;
             int group;
         };
-        auto expression = [&](const std::vector<int>& present) {
-            OUString expr;
-            for (int g : present) {
-                const Entry& e = entries[groups[g].entry];
-                expr += (expr.isEmpty() ? OUString() : OUString("|")) + (e.regex ? "(?:" + e.search + ")" : "(?i:" + e.core + ")");
-            }
-            return descriptor_(expr, true, true);
-        };
+        auto expression = [&](const std::vector<int>& present) { return descriptor_(u->expression(present), true, true); };
         auto groupOfHit = [&](const Reference<text::XTextRange>& hit, const std::vector<int>& present) {
-            const OUString str = hit->getString();
-            for (int p : present)
-                if (entries[groups[p].entry].caseSensitive ? str == groups[p].key : str.equalsIgnoreAsciiCase(groups[p].key))
-                    return p;
-            return -1;
+            return u->groupOfHit(hit->getString(), present);
         };
-        auto joins = [](const Reference<text::XTextRange>& hit) {
-            Reference<text::XTextCursor> before = hit->getText()->createTextCursorByRange(hit->getStart());
-            if (!before->goLeft(1, true))
-                return false;
-            const OUString b = before->getString();
-            const sal_Unicode c = b.isEmpty() ? ' ' : b[b.getLength() - 1];
-            return wordChar(c) || c == '#' || c >= 0x80;
-        };
+        const auto joins = &TokenUnion::joins;
         enum Outcome { Found, NotSure, Unlike };
 
         // One search of the whole document: when every hit lies in one of the stories, each

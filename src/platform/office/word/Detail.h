@@ -111,6 +111,9 @@ struct SearchSpec {
     bool wildcards = false;
 };
 SearchSpec makeSpec(const QString& text, bool wildcards, bool matchCase, bool wholeWord);
+// The literal every hit of a search is, where that is plain: "#<Name>" with wildcards, a plain
+// text without ^ codes; empty otherwise.
+QString searchCore(const QString& text, bool wildcards, bool wholeWord);
 
 // A replace-all over every story, waiting for the document's next call (StoryReplace.cpp).
 struct StoryReplace {

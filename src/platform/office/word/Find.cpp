@@ -66,6 +66,16 @@ SearchSpec makeSpec(const QString& text, bool wildcards, bool matchCase, bool wh
     return s;
 }
 
+QString searchCore(const QString& text, bool wildcards, bool wholeWord)
+{
+    static const QRegularExpression plainWord(QStringLiteral("^#<(\\w+)>$"));
+    if (wildcards) {
+        const auto m = plainWord.match(text);
+        return m.hasMatch() ? QLatin1Char('#') + m.captured(1) : QString();
+    }
+    return wholeWord || text.contains(QLatin1Char('^')) ? QString() : text;
+}
+
 Reference<css::util::XReplaceDescriptor> DocState::descriptor(const QString& expr, bool regex, bool caseSensitive)
 {
     const QString key = QString::number(int(regex) * 2 + int(caseSensitive)) + expr;

@@ -33,13 +33,15 @@ Any rowAction(const Reference<css::task::XJob>& job, DocState& d, const char* ac
 struct OfficeFind {
     SearchSpec spec;
     QString text;
+    QString core;
 };
 
 std::optional<OfficeFind> officeFind(const Find& f)
 {
     if (f.Text.isEmpty() || f.Wrap == wdFindContinue || !f.Forward)
         return std::nullopt;
-    OfficeFind o{makeSpec(f.Text, f.MatchWildcards, f.MatchCase, f.MatchWholeWord), QString()};
+    OfficeFind o{makeSpec(f.Text, f.MatchWildcards, f.MatchCase, f.MatchWholeWord), QString(),
+                 searchCore(f.Text, f.MatchWildcards, f.MatchWholeWord)};
     const QList<ReplacementPart> parts = parseReplacement(f.Replacement.Text, f.MatchWildcards, QString());
     const bool plain = parts.size() <= 1 && (parts.isEmpty() || parts[0].kind == ReplacementPart::Text) &&
                        !(f.MatchWildcards && f.Replacement.Text.contains(QLatin1String("^&")));
@@ -66,15 +68,16 @@ void setFind(Find& to, const Find& from)
 
 Sequence<Any> findSpec(const std::optional<OfficeFind>& a, const std::optional<OfficeFind>& retry)
 {
-    Sequence<Any> s(8);
+    Sequence<Any> s(10);
     auto* p = s.getArray();
     const OfficeFind none;
     const OfficeFind* f[2] = {&*a, retry ? &*retry : &none};
     for (int i = 0; i < 2; ++i) {
-        p[4 * i] <<= toOU(f[i]->spec.pieces.isEmpty() ? QString() : f[i]->spec.pieces[0]);
-        p[4 * i + 1] <<= f[i]->spec.regex;
-        p[4 * i + 2] <<= f[i]->spec.caseSensitive;
-        p[4 * i + 3] <<= toOU(f[i]->text);
+        p[5 * i] <<= toOU(f[i]->spec.pieces.isEmpty() ? QString() : f[i]->spec.pieces[0]);
+        p[5 * i + 1] <<= f[i]->spec.regex;
+        p[5 * i + 2] <<= f[i]->spec.caseSensitive;
+        p[5 * i + 3] <<= toOU(f[i]->text);
+        p[5 * i + 4] <<= toOU(f[i]->core);
     }
     return s;
 }

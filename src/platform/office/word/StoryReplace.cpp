@@ -9,7 +9,6 @@
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/task/XJob.hpp>
 
-#include <QRegularExpression>
 
 namespace qm::office::word {
 
@@ -108,20 +107,13 @@ bool Document::ReplaceInStoriesLater(const QString& find, const QString& replace
     // A pattern cut at "*" and the found text in the replacement are the stand-in's own.
     if (r.spec.pieces.size() != 1 || (wildcards && replacement.contains(QLatin1String("^&"))))
         return false;
-    static const QRegularExpression plainWord(QStringLiteral("^#<(\\w+)>$"));
-    if (wildcards) {
-        const auto m = plainWord.match(find);
-        if (m.hasMatch())
-            r.core = QLatin1Char('#') + m.captured(1);
-    } else if (!find.contains(QLatin1Char('^'))) {
-        r.core = find;
-    }
+    r.core = searchCore(find, wildcards, false);
     r.parts = parseReplacement(replacement, wildcards, QString());
     d_->pendingReplaces.append(r);
     if (!retryFind.isEmpty()) {
         StoryReplace retry;
         retry.spec = makeSpec(retryFind, false, false, false);
-        retry.core = retryFind.contains(QLatin1Char('^')) ? QString() : retryFind;
+        retry.core = searchCore(retryFind, false, false);
         retry.parts = parseReplacement(replacement, false, QString());
         retry.retryOnly = true;
         d_->pendingReplaces.append(retry);

@@ -1,0 +1,24 @@
+#pragma once
+
+// A table row's replace-alls, each from the row's start forward to the end of its story, made
+// with one search where that is provably their one-by-one result.
+
+#include "StoryReplace.h"
+#include "TokenUnion.h"
+
+#include <optional>
+#include <vector>
+
+namespace qm::inoffice {
+
+// Each token's count, as its own forward replace-all from `from` would have made it after the ones
+// before it (a hit outside `story` ends that token's search). Nothing, and nothing replaced, when
+// the union cannot stand for the sequence (TokenUnion::make, TokenUnion::joins) or its search
+// fails.
+std::optional<std::vector<sal_Int32>> replaceForwardTogether(const css::uno::Reference<css::text::XTextDocument>& doc,
+                                                             const std::vector<std::optional<Token>>& tokens,
+                                                             const css::uno::Reference<css::text::XTextRange>& from,
+                                                             const css::uno::Reference<css::text::XText>& story,
+                                                             const DescriptorFor& descriptor, const InStory& inStory);
+
+} // namespace qm::inoffice
