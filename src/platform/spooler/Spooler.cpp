@@ -11,6 +11,8 @@
 
 #include <cups/cups.h>
 
+#include <cstring>
+
 namespace qm::spooler {
 
 namespace {
@@ -142,6 +144,8 @@ namespace {
 struct Queue {
     cups_dest_t* dest = nullptr;
     cups_dinfo_t* info = nullptr;
+    QByteArray uri;      // the server's own queue, for a job in one request; empty otherwise
+    QByteArray resource; // its path on the server
     Queue() = default;
     Queue(const Queue&) = delete;
     Queue& operator=(const Queue&) = delete;
@@ -170,6 +174,34 @@ QString lookUpDefault()
     return {};
 }
 
+} // namespace
+
+bool localQueueUri(const cups_dest_t& dest, QByteArray& uri, QByteArray& resource)
+{
+    uri.clear();
+    resource.clear();
+    // A destination the server lists as its own queue carries the queue's URI; one that CUPS
+    // makes on demand (a network printer) names only its device until its temporary queue exists,
+    // and that queue may go away between two jobs.
+    const char* supported = cupsGetOption("printer-uri-supported", dest.num_options, dest.options);
+    const char* temporary = cupsGetOption("printer-is-temporary", dest.num_options, dest.options);
+    if (!supported || !*supported || (temporary && strcmp(temporary, "true") == 0))
+        return false;
+    char scheme[32], user[256], host[256], path[1024];
+    int port = 0;
+    if (httpSeparateURI(HTTP_URI_CODING_ALL, supported, scheme, sizeof scheme, user, sizeof user, host,
+                        sizeof host, &port, path, sizeof path)
+            < HTTP_URI_STATUS_OK
+        || (strcmp(scheme, "ipp") != 0 && strcmp(scheme, "ipps") != 0)
+        || (strncmp(path, "/printers/", 10) != 0 && strncmp(path, "/classes/", 9) != 0))
+        return false;
+    uri = supported;
+    resource = path;
+    return true;
+}
+
+namespace {
+
 std::unique_ptr<Queue> lookUpQueue(const QString& printer)
 {
     const QByteArray queueName = printer.section(QLatin1Char('/'), 0, 0).toUtf8();
@@ -177,7 +209,10 @@ std::unique_ptr<Queue> lookUpQueue(const QString& printer)
     auto q = std::make_unique<Queue>();
     q->dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queueName.constData(),
                                instance.isEmpty() ? nullptr : instance.constData());
-    if (q->dest)
+    if (!q->dest)
+        return q;
+    // Only the two-step way needs the server's description of the queue.
+    if (!localQueueUri(*q->dest, q->uri, q->resource))
         q->info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, q->dest);
     return q;
 }
@@ -322,6 +357,29 @@ int submit(const Queue& q, const QByteArray& file, const QByteArray& name, const
     return id;
 }
 
+// The job in one Print-Job request on the server's own queue, with what the two-step way sends:
+// job name, the user, the options, the document's name and format.
+int submitAtOnce(const Queue& q, const QByteArray& file, const QByteArray& name, const QByteArray& docName,
+                 int numOptions, cups_option_t* options, QString& why)
+{
+    ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, q.uri.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, name.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, docName.constData());
+    // Also the format: the one asked for, raw, or for the server to find out.
+    cupsEncodeOptions(request, numOptions, options);
+    ipp_t* response = cupsDoFileRequest(CUPS_HTTP_DEFAULT, request, q.resource.constData(), file.constData());
+    int id = 0;
+    if (cupsLastError() <= IPP_STATUS_OK_CONFLICTING && response)
+        if (ipp_attribute_t* a = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER))
+            id = ippGetInteger(a, 0);
+    ippDelete(response);
+    if (id <= 0)
+        why = QString::fromUtf8(cupsLastErrorString());
+    return id;
+}
+
 } // namespace
 
 int printFile(const QString& path, const QString& title, const QString& printer)
@@ -356,7 +414,9 @@ int printFile(const QString& path, const QString& title, const QString& printer)
     const QByteArray queueName = queue.section(QLatin1Char('/'), 0, 0).toUtf8();
     QString why;
     int id = 0;
-    if (q->dest && q->info) {
+    if (q->dest && !q->uri.isEmpty()) {
+        id = submitAtOnce(*q, file, name, QFile::encodeName(info.fileName()), numOptions, options, why);
+    } else if (q->dest && q->info) {
         id = submit(*q, file, name, QFile::encodeName(info.fileName()), numOptions, options, why);
     } else {
         id = cupsPrintFile2(CUPS_HTTP_DEFAULT, queueName.constData(), file.constData(), name.constData(), numOptions,

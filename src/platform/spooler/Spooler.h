@@ -10,6 +10,9 @@
 
 #include <optional>
 
+struct cups_dest_s;
+using cups_dest_t = cups_dest_s;
+
 namespace qm::spooler {
 
 struct Printer {
@@ -55,6 +58,10 @@ std::optional<bool> writeProfileString(const QString& section, const QString& ke
 // Prints a file on the default printer (or the named one) and returns the job id. The job name
 // is title, or the file's name when title is empty.
 int printFile(const QString& path, const QString& title = {}, const QString& printer = {});
+
+// Whether dest is a queue of the server's own (not one CUPS makes on demand for a network printer),
+// and then its URI and path on the server. Jobs for such a queue go in one request.
+bool localQueueUri(const cups_dest_t& dest, QByteArray& uri, QByteArray& resource);
 
 enum class JobState { Pending, Held, Processing, Stopped, Canceled, Aborted, Completed };
 

@@ -19,6 +19,8 @@
 #include <cups/cups.h>
 #include <pwd.h>
 
+#include <vector>
+
 using qm::automation::AutomationError;
 using qm::automation::Variant;
 namespace sp = qm::spooler;
@@ -53,6 +55,13 @@ std::optional<sp::Printer> pdfQueue()
             return p;
     return std::nullopt;
 }
+
+// Declares pdf, the CUPS-PDF queue, or skips the test.
+#define PDF_QUEUE_OR_SKIP(pdf)                                                                     \
+    SKIP_WITHOUT_CUPSD();                                                                          \
+    const auto pdf = pdfQueue();                                                                   \
+    if (!pdf)                                                                                      \
+    GTEST_SKIP() << "no CUPS-PDF queue (scripts/cups-setup.sh makes one)"
 
 std::optional<sp::PrintJob> findJob(int id)
 {
@@ -263,6 +272,163 @@ TEST(Spooler, QueueOptionsHoldForARunAndAreReadAgainAfterIt)
     }
     for (int id : jobs)
         cupsCancelJob2(CUPS_HTTP_DEFAULT, pdf->name.toUtf8().constData(), id, 1);
+    qm::test::writeFile(lpoptionsPath(), before);
+}
+
+namespace {
+
+// A job's attributes as the server keeps them, each as "name=value,value" (the job's own
+// identity and times left out: they differ from job to job by nature).
+QStringList jobAttributes(int id)
+{
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[256];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    static const QRegularExpression own(
+        QStringLiteral("^(job-id|job-uri|job-uuid|job-more-info|job-printer-up-time|job-printer-state-.*|job-state.*|"
+                       "job-impressions-completed|job-media-sheets-completed|job-k-octets-processed|"
+                       "time-at-.*|date-time-at-.*|number-of-intervening-jobs)$"));
+    QStringList list;
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+        const char* name = ippGetName(a);
+        if (!name || ippGetGroupTag(a) != IPP_TAG_JOB || own.match(QString::fromUtf8(name)).hasMatch())
+            continue;
+        char value[2048];
+        ippAttributeString(a, value, sizeof value);
+        list.append(QString::fromUtf8(name) + QLatin1Char('=') + QString::fromUtf8(value));
+    }
+    ippDelete(response);
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+// A queue of the server's own takes a job in one request; what CUPS makes on demand for a network
+// printer (no queue URI yet, or a temporary queue) takes the two-step way.
+TEST(Spooler, OnlyTheServersOwnQueuesTakeAJobInOneRequest)
+{
+    const struct {
+        std::vector<std::pair<const char*, const char*>> options;
+        const char* resource; // nullptr: not a queue of the server's own
+    } cases[] = {
+        {{{"printer-uri-supported", "ipp://localhost/printers/PDF"}, {"printer-is-temporary", "false"}}, "/printers/PDF"},
+        {{{"printer-uri-supported", "ipps://print.example:631/classes/All"}}, "/classes/All"},
+        {{{"device-uri", "dnssd://Office%20Printer._ipp._tcp.local/"}}, nullptr},
+        {{{"printer-uri-supported", "ipp://localhost/printers/Office"}, {"printer-is-temporary", "true"}}, nullptr},
+        {{{"printer-uri-supported", ""}}, nullptr},
+        {{{"printer-uri-supported", "http://localhost/admin"}}, nullptr},
+        {{{"printer-uri-supported", "not a uri"}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        cups_dest_t d{};
+        d.name = const_cast<char*>("Printer");
+        for (const auto& [name, value] : c.options)
+            d.num_options = cupsAddOption(name, value, d.num_options, &d.options);
+        QByteArray uri = "stale", resource = "stale";
+        const bool local = sp::localQueueUri(d, uri, resource);
+        const QByteArray first = c.options.front().second;
+        EXPECT_EQ(local, c.resource != nullptr) << first.constData();
+        EXPECT_EQ(uri, c.resource ? first : QByteArray()) << first.constData();
+        EXPECT_EQ(resource, QByteArray(c.resource ? c.resource : "")) << first.constData();
+        cupsFreeOptions(d.num_options, d.options);
+    }
+
+    PDF_QUEUE_OR_SKIP(pdf);
+    cups_dest_t* real = cupsGetNamedDest(CUPS_HTTP_DEFAULT, pdf->name.toUtf8().constData(), nullptr);
+    ASSERT_NE(real, nullptr);
+    QByteArray uri, resource;
+    EXPECT_TRUE(sp::localQueueUri(*real, uri, resource));
+    EXPECT_EQ(resource, "/printers/" + pdf->name.toUtf8());
+    cupsFreeDests(1, real);
+}
+
+// The job of one request is the job libcups's own two-step print makes of the same file: same
+// name, user, document, format and the instance's options, whether a run holds the queue or not.
+TEST(Spooler, AJobInOneRequestCarriesWhatTheTwoStepJobCarries)
+{
+    PDF_QUEUE_OR_SKIP(pdf);
+    const QString instance = pdf->name + QStringLiteral("/samejob");
+    // Held, so that both jobs are looked at before they print.
+    const QByteArray options = "copies=2 job-priority=70 number-up=2 job-hold-until=indefinite "
+                               "job-sheets=none,none media=iso_a5_148x210mm";
+    const QByteArray before = qm::test::readFile(lpoptionsPath());
+    qm::test::writeFile(lpoptionsPath(), "Dest " + instance.toUtf8() + " " + options + "\n");
+    const QString file = writePostScript(QDir::tempPath() + QStringLiteral("/Same job.ps"), QStringLiteral("same"));
+    const QByteArray path = QFile::encodeName(file);
+
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, pdf->name.toUtf8().constData(), "samejob");
+    ASSERT_NE(dest, nullptr);
+    const int reference = cupsPrintFile2(CUPS_HTTP_DEFAULT, dest->name, path.constData(), "Memo 3.docx",
+                                         dest->num_options, dest->options);
+    cupsFreeDests(1, dest);
+    ASSERT_GT(reference, 0) << cupsLastErrorString();
+
+    const int alone = sp::printFile(file, QStringLiteral("Memo 3.docx"), instance);
+    int inRun = 0;
+    {
+        const sp::DefaultPrinterScope run;
+        inRun = sp::printFile(file, QStringLiteral("Memo 3.docx"), instance);
+    }
+    const QStringList expected = jobAttributes(reference);
+    EXPECT_TRUE(expected.contains(QStringLiteral("copies=2"))) << expected.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(expected.contains(QStringLiteral("job-name=Memo 3.docx")));
+    const auto lines = [](const QStringList& l) { return l.join(QLatin1Char('\n')).toStdString(); };
+    EXPECT_EQ(lines(jobAttributes(alone)), lines(expected));
+    EXPECT_EQ(lines(jobAttributes(inRun)), lines(expected));
+    for (int id : {alone, inRun}) {
+        const auto job = findJob(id);
+        ASSERT_TRUE(job.has_value());
+        EXPECT_EQ(job->state, sp::JobState::Held);
+        EXPECT_EQ(job->Document, QStringLiteral("Memo 3.docx"));
+        EXPECT_EQ(job->Owner, QString::fromUtf8(cupsUser()));
+        EXPECT_EQ(job->HostPrinterName, pdf->name);
+    }
+    for (int id : {reference, alone, inRun})
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, pdf->name.toUtf8().constData(), id, 1);
+    qm::test::writeFile(lpoptionsPath(), before);
+}
+
+// A job the server refuses raises with the server's reason, and the run looks the queue up afresh
+// for its next job: the instance's mended options then hold.
+TEST(Spooler, ARefusedJobRaisesAndTheRunReadsTheQueueAgain)
+{
+    PDF_QUEUE_OR_SKIP(pdf);
+    const QString instance = pdf->name + QStringLiteral("/refused");
+    const QByteArray before = qm::test::readFile(lpoptionsPath());
+    const QString file = writePostScript(QDir::tempPath() + QStringLiteral("/refused.ps"), QStringLiteral("refused"));
+    for (const QByteArray bad : {"document-format=application/x-quillmar-none"}) {
+        qm::test::writeFile(lpoptionsPath(), "Dest " + instance.toUtf8() + " " + bad + "\n");
+        const sp::DefaultPrinterScope run;
+        const int last = [] {
+            int id = 0;
+            for (const auto& j : sp::printJobs())
+                id = std::max(id, j.JobId);
+            return id;
+        }();
+        try {
+            sp::printFile(file, QStringLiteral("refused"), instance);
+            ADD_FAILURE() << "a job with " << bad.constData() << " was taken";
+        } catch (const AutomationError& e) {
+            EXPECT_EQ(e.number(), qm::automation::err::Generic);
+            EXPECT_TRUE(e.description().contains(instance)) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("Unsupported document-format")))
+                << "not the server's reason: " << e.description().toStdString();
+        }
+        for (const auto& j : sp::printJobs())
+            EXPECT_FALSE(j.JobId > last && j.Document == QStringLiteral("refused") && !j.done())
+                << "a refused job was left in the queue: " << j.JobId;
+        qm::test::writeFile(lpoptionsPath(), "Dest " + instance.toUtf8() + " job-hold-until=indefinite\n");
+        const int id = sp::printFile(file, QStringLiteral("refused"), instance);
+        ASSERT_GT(id, 0);
+        const auto job = findJob(id);
+        ASSERT_TRUE(job.has_value());
+        EXPECT_EQ(job->state, sp::JobState::Held) << "the failed job's queue entry was kept";
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, pdf->name.toUtf8().constData(), id, 1);
+    }
     qm::test::writeFile(lpoptionsPath(), before);
 }
 
