@@ -292,8 +292,9 @@ void LayoutContinue(RunLocals& r)
         pasteBlock();
         return;
     }
+    // The item's end clears the undo (PrintSelectedItems).
     if (!NameKeyword(r.templateName, QStringLiteral("Calendar")))
-        AppendTableTemplate(false);
+        AppendTableTemplate(false, true);
 }
 
 } // namespace qm::merge

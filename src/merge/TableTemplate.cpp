@@ -65,7 +65,7 @@ void SaveTableTemplate(int startRow)
     });
 }
 
-void AppendTableTemplate(bool forceRestore)
+void AppendTableTemplate(bool forceRestore, bool undoClearedAfter)
 {
     DocLayout& layout = docLayout();
     TableFormat& tf = layout.TableFormat;
@@ -78,7 +78,7 @@ void AppendTableTemplate(bool forceRestore)
 
     // Below the last row, then the paste; from the paste on, every failing call is passed over.
     bool placed = false;
-    const auto pasted = resume([&] { printRun().WordDoc.PasteAppendTableBelowRow(layout.TableNo, last, placed); });
+    const auto pasted = resume([&] { printRun().WordDoc.PasteAppendTableBelowRow(layout.TableNo, last, placed, !undoClearedAfter); });
     if (!placed)
         return;
     if (pasted.failed())

@@ -14,6 +14,7 @@
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/datatransfer/XTransferable.hpp>
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
@@ -496,22 +497,58 @@ Any replaceInStories(const Sequence<beans::NamedValue>& args, Descriptors& descr
         [&](const Reference<text::XTextRange>& hit, const Reference<text::XText>& story) { return d.inStory(hit, story); }));
 }
 
+// Keeps the office from recording undo steps while it lives: for edits whose undo the caller
+// clears right after, recording them costs the office a copy of the whole table per row.
+class NoUndo {
+public:
+    NoUndo(const Reference<text::XTextDocument>& doc, bool active)
+    {
+        if (active) {
+            um_ = Reference<document::XUndoManagerSupplier>(doc, UNO_QUERY_THROW)->getUndoManager();
+            um_->lock();
+        }
+    }
+    ~NoUndo()
+    {
+        try {
+            if (um_.is())
+                um_->unlock();
+        } catch (const uno::Exception&) {
+        }
+    }
+    NoUndo(const NoUndo&) = delete;
+    NoUndo& operator=(const NoUndo&) = delete;
+
+private:
+    Reference<document::XUndoManager> um_;
+};
+
 // Below a table row, the copied rows appended to its table: Rows(n).Select, GoTo the next line
 // (below the table), PasteAppendTable (the table above the selection gets the rows, the copy is
 // pasted into them, the selection goes back). Returns {stage, cursor}: 0 the place below could not
 // be taken (nothing pasted), 1 no table above it, 2 done, with the selection's model cursor; an
-// exception from the paste itself passes.
+// exception from the paste itself passes. "Undo" false: no undo steps are recorded for it.
 Any appendRowsBelow(const Sequence<beans::NamedValue>& args)
 {
     Doc d(arg<Reference<uno::XInterface>>(args, "Document"));
     const sal_Int32 row = arg<sal_Int32>(args, "Row");
     const sal_Int32 rows = arg<sal_Int32>(args, "Rows");
     const Reference<datatransfer::XTransferable> copy(arg<Reference<uno::XInterface>>(args, "Copy"), UNO_QUERY_THROW);
+    bool undo = true;
+    for (const auto& a : args)
+        if (a.Name == "Undo")
+            a.Value >>= undo;
     Sequence<Any> out(2);
     out.getArray()[0] <<= sal_Int32(0);
+    // The walk below the table and the row insert are laid out together; the new rows' cell
+    // selection needs their layout, so the paste is made with the controllers free.
+    std::optional<LayoutOnce> layout(std::in_place, d.doc);
+    NoUndo noUndo(d.doc, !undo);
     Reference<text::XTextTable> t;
     Reference<text::XTextViewCursor> vc = d.viewCursor();
     Reference<text::XTextCursor> cc; // the model cursor; empty: the view cursor is the selection
+    Reference<text::XTextTable> above;
+    Reference<text::XTextRange> back; // where the selection goes after the paste
     try {
         t = d.tableAt(arg<sal_Int32>(args, "Table"));
         if (row < 0 || row >= Reference<container::XIndexAccess>(t->getRows(), UNO_QUERY_THROW)->getCount())
@@ -524,9 +561,16 @@ Any appendRowsBelow(const Sequence<beans::NamedValue>& args)
             Reference<uno::XInterface> el(en->nextElement(), UNO_QUERY);
             Reference<text::XTextTable> other(el, UNO_QUERY);
             if (seen) {
-                Reference<text::XTextRange> at = other.is() ? Reference<text::XText>(d.cellAt(other, 0, 0), UNO_QUERY_THROW)->getStart()
-                                                            : Reference<text::XTextRange>(el, UNO_QUERY_THROW)->getStart();
-                cc = d.selectRange(at);
+                if (!other.is()) {
+                    // A paragraph right below the table: its start is the place, and the table
+                    // above it is this one. Nothing on the way needs the view.
+                    above = t;
+                    Reference<text::XTextRange> at = Reference<text::XTextRange>(el, UNO_QUERY_THROW)->getStart();
+                    back.set(d.body->createTextCursorByRange(at), UNO_QUERY_THROW);
+                    placed = true;
+                    break;
+                }
+                cc = d.selectRange(Reference<text::XText>(d.cellAt(other, 0, 0), UNO_QUERY_THROW)->getStart());
                 try {
                     vc->gotoRange(cc->getStart(), false);
                     vc->gotoRange(cc->getEnd(), true);
@@ -549,29 +593,31 @@ Any appendRowsBelow(const Sequence<beans::NamedValue>& args)
     }
     out.getArray()[0] <<= sal_Int32(1);
 
-    // The table above the selection.
-    Reference<text::XTextCursor> cur = cc.is() ? cc : Reference<text::XTextCursor>(vc.get());
-    Reference<text::XText> text = cur->getText();
-    Reference<text::XTextCursor> para = text->createTextCursorByRange(cur->getStart());
-    Reference<text::XParagraphCursor>(para, UNO_QUERY_THROW)->gotoStartOfParagraph(false);
-    Reference<text::XTextCursor> keep = text->createTextCursorByRange(cur.get());
-    vc->gotoRange(para->getStart(), false);
-    Reference<text::XTextTable> above;
-    if (d.tableOf(Reference<text::XTextRange>(vc.get())).isEmpty() && vc->goLeft(1, false)) {
-        const OUString n = d.tableOf(Reference<text::XTextRange>(vc.get()));
-        if (!n.isEmpty())
-            above.set(Reference<container::XNameAccess>(Reference<text::XTextTablesSupplier>(d.doc, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW)->getByName(n), UNO_QUERY_THROW);
-    }
-    cc = d.selectRange(Reference<text::XTextRange>(keep.get()));
     if (!above.is()) {
-        out.getArray()[1] <<= cc;
-        return Any(out);
+        // The table above the selection.
+        Reference<text::XTextCursor> cur = cc.is() ? cc : Reference<text::XTextCursor>(vc.get());
+        Reference<text::XText> text = cur->getText();
+        Reference<text::XTextCursor> para = text->createTextCursorByRange(cur->getStart());
+        Reference<text::XParagraphCursor>(para, UNO_QUERY_THROW)->gotoStartOfParagraph(false);
+        Reference<text::XTextCursor> keep = text->createTextCursorByRange(cur.get());
+        vc->gotoRange(para->getStart(), false);
+        if (d.tableOf(Reference<text::XTextRange>(vc.get())).isEmpty() && vc->goLeft(1, false)) {
+            const OUString n = d.tableOf(Reference<text::XTextRange>(vc.get()));
+            if (!n.isEmpty())
+                above.set(Reference<container::XNameAccess>(Reference<text::XTextTablesSupplier>(d.doc, UNO_QUERY_THROW)->getTextTables(), UNO_QUERY_THROW)->getByName(n), UNO_QUERY_THROW);
+        }
+        cc = d.selectRange(Reference<text::XTextRange>(keep.get()));
+        if (!above.is()) {
+            out.getArray()[1] <<= cc;
+            return Any(out);
+        }
+        back.set(cc->getText()->createTextCursorByRange(cc->getStart()), UNO_QUERY);
     }
 
-    Reference<text::XTextRange> back(cc->getText()->createTextCursorByRange(cc->getStart()), UNO_QUERY);
     Reference<table::XTableRows> tr = above->getRows();
     const sal_Int32 at = tr->getCount();
     tr->insertByIndex(at, rows);
+    layout.reset();
     d.selectCells(above, at, at + rows - 1);
     Reference<datatransfer::XTransferableSupplier>(d.ctrl, UNO_QUERY_THROW)->insertTransferable(copy);
     cc = d.selectRange(back);

@@ -218,7 +218,7 @@ bool Document::RowCellsMayEndInBreaks(long tableNo, long row)
     });
 }
 
-void Document::PasteAppendTableBelowRow(long tableNo, long row, bool& placed)
+void Document::PasteAppendTableBelowRow(long tableNo, long row, bool& placed, bool undoable)
 {
     needSelection(d_);
     placed = false;
@@ -240,7 +240,7 @@ void Document::PasteAppendTableBelowRow(long tableNo, long row, bool& placed)
         d_->cc.clear();
         Sequence<Any> out;
         rowAction(job, *d_, "AppendRowsBelow", tableNo, row,
-                  {{OU("Rows"), Any(sal_Int32(clip.tableRows))}, {OU("Copy"), Any(clip.transferable)}}) >>= out;
+                  {{OU("Rows"), Any(sal_Int32(clip.tableRows))}, {OU("Copy"), Any(clip.transferable)}, {OU("Undo"), Any(undoable)}}) >>= out;
         sal_Int32 stage = 0;
         Reference<text::XTextCursor> cursor;
         if (out.getLength() != 2 || !(out[0] >>= stage))

@@ -1002,8 +1002,9 @@ public:
     bool RowCellsMayEndInBreaks(long tableNo, long row);
     // Tables(tableNo).Rows(row).Select and Selection.GoTo(wdGoToLine, wdGoToNext, 1), then
     // Selection.PasteAppendTable: one call into the office when it can. `placed` tells whether the
-    // first two succeeded; a failing paste raises as PasteAppendTable does.
-    void PasteAppendTableBelowRow(long tableNo, long row, bool& placed);
+    // first two succeeded; a failing paste raises as PasteAppendTable does. `undoable` false: the
+    // caller clears the undo right after, so the office records no undo steps for it.
+    void PasteAppendTableBelowRow(long tableNo, long row, bool& placed, bool undoable = true);
     // Without an extension the file gets ".docx", as Word's default format.
     void SaveAs(const QString& FileName);
     // The whole document to the default printer.
