@@ -550,7 +550,8 @@ void dropAtShutdown(std::weak_ptr<void> owner, std::function<void()> drop)
 QString defaultPrinterName() { return spooler::defaultPrinter(); }
 
 long printOnDefaultPrinter(const Reference<css::uno::XInterface>& printable,
-                           const Sequence<css::beans::PropertyValue>& options, const QString& title)
+                           const Sequence<css::beans::PropertyValue>& options, const QString& title,
+                           QString* printerSet)
 {
     const QString printer = defaultPrinterName();
     if (printer.isEmpty())
@@ -561,7 +562,14 @@ long printOnDefaultPrinter(const Reference<css::uno::XInterface>& printable,
     out.close();
     Reference<css::view::XPrintable> p(printable, UNO_QUERY_THROW);
     // The office knows queues, not instances: the instance's options come with the spooler job.
-    p->setPrinter(props({prop("Name", Any(toOU(printer.section(QLatin1Char('/'), 0, 0))))}));
+    const QString queue = printer.section(QLatin1Char('/'), 0, 0);
+    if (!printerSet || *printerSet != queue) {
+        if (printerSet)
+            printerSet->clear(); // until the office has taken it
+        p->setPrinter(props({prop("Name", Any(toOU(queue)))}));
+        if (printerSet)
+            *printerSet = queue;
+    }
     Sequence<css::beans::PropertyValue> opts(options);
     opts.realloc(opts.getLength() + 2);
     opts.getArray()[opts.getLength() - 2] = prop("Wait", Any(true));

@@ -154,9 +154,12 @@ QString defaultPrinterName();
 // Prints a document (css::view::XPrintable) on the default printer: the office writes the job to a
 // file for the printer's queue, and the spooler gets that file with title as job name and an
 // instance's own options. Returns the job id; raises when there is no default printer, when the
-// office printed nothing, or when the queue refused the job.
+// office printed nothing, or when the queue refused the job. printerSet, when given, keeps the
+// queue the document's office printer was set to, so that printing it again on the same queue
+// does not set the printer again.
 long printOnDefaultPrinter(const Reference<css::uno::XInterface>& printable,
-                           const Sequence<css::beans::PropertyValue>& options, const QString& title);
+                           const Sequence<css::beans::PropertyValue>& options, const QString& title,
+                           QString* printerSet = nullptr);
 // The copy in one flavour ("text/richtext", "text/html", "text/plain;charset=utf-16"); empty when
 // the copy does not offer it.
 QByteArray clipboardData(const QString& mimeType);

@@ -11,6 +11,7 @@
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/view/XPrintable.hpp>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,6 +20,9 @@
 #include <QThread>
 
 #include <csignal>
+
+#include "platform/spooler/Spooler.h"
+#include "support/PrintedPdfs.h"
 
 using namespace qm::office;
 using namespace qm::office::test;
@@ -162,6 +166,76 @@ TEST(WordTemplatePool, ADocumentHandedOutAgainIsWhatAFreshLoadIs)
 }
 
 // Whatever may have left the document other than it was loaded: the next Add loads the file.
+namespace {
+
+QString officePrinter(Document& d)
+{
+    for (const auto& v : Reference<css::view::XPrintable>(d.component(), UNO_QUERY_THROW)->getPrinter())
+        if (v.Name == "Name")
+            return toQ(v.Value.get<rtl::OUString>());
+    return {};
+}
+
+// The queue job id went to, and the text of what it printed ("" when nothing came).
+std::pair<QString, QString> printed(int id)
+{
+    QString queue;
+    for (const auto& j : qm::spooler::printJobs())
+        if (j.JobId == id)
+            queue = j.HostPrinterName;
+    const QString pdf = qm::test::waitForPdf(qm::test::cupsPdfFolder(qm::test::currentUser()), id);
+    return {queue, pdf.isEmpty() ? QString() : qm::test::pdfText(pdf)};
+}
+
+} // namespace
+
+// A document handed out again keeps the office printer it was printed on: it prints on the queue
+// that is the default when it prints, and what it prints is what a fresh load of it prints.
+TEST(WordTemplatePool, AHandedOutDocumentPrintsOnTheDefaultOfTheMoment)
+{
+    // Both queues exist before the office starts: it reads the printers once.
+    const QString own = qm::test::ownPdfQueue();
+    bool shared = false;
+    for (const auto& p : qm::spooler::printers())
+        shared = shared || p.name == QLatin1String("PDF");
+    if (own.isEmpty() || !shared)
+        GTEST_SKIP() << "needs the CUPS-PDF queue PDF and a queue of this program's own (scripts/cups-setup.sh, root)";
+    const QString tpl = letterTemplate(QStringLiteral("pool-print.dotx"));
+    Files files;
+    qm::spooler::setDefaultPrinter(QStringLiteral("PDF"));
+    auto app = Application::create();
+
+    Document first = app->Documents().Add(tpl);
+    const Reference<css::lang::XComponent> comp = first.component();
+    fillItem(first, QStringLiteral("Alice"), files.picture);
+    const auto [firstQueue, firstText] = printed(int(first.PrintOut()));
+    EXPECT_EQ(firstQueue.toStdString(), "PDF");
+    EXPECT_TRUE(firstText.contains(QStringLiteral("lines of Alice"))) << firstText.toStdString();
+    first.Close(false);
+
+    qm::spooler::setDefaultPrinter(own);
+    for (const QString& name : {QStringLiteral("Bob"), QStringLiteral("Carol")}) {
+        Document pooled = app->Documents().Add(tpl);
+        ASSERT_TRUE(pooled.component() == comp) << "the template was loaded again";
+        Document fresh = app->Documents().Add(tpl);
+        ASSERT_FALSE(fresh.component() == comp);
+        fillItem(pooled, name, files.picture);
+        fillItem(fresh, name, files.picture);
+        const auto [pooledQueue, pooledText] = printed(int(pooled.PrintOut()));
+        const auto [freshQueue, freshText] = printed(int(fresh.PrintOut()));
+        EXPECT_EQ(officePrinter(pooled).toStdString(), own.toStdString()) << name.toStdString();
+        EXPECT_EQ(pooledQueue.toStdString(), own.toStdString()) << name.toStdString();
+        EXPECT_EQ(freshQueue.toStdString(), own.toStdString()) << name.toStdString();
+        EXPECT_TRUE(pooledText.contains(QStringLiteral("lines of ") + name)) << pooledText.toStdString();
+        EXPECT_EQ(pooledText.count(QLatin1Char('\f')), freshText.count(QLatin1Char('\f'))) << "pages";
+        EXPECT_EQ(pooledText.toStdString(), freshText.toStdString()) << name.toStdString();
+        pooled.Close(false);
+        fresh.Close(false);
+    }
+    qm::spooler::setDefaultPrinter(QStringLiteral("PDF"));
+    app->Quit();
+}
+
 TEST(WordTemplatePool, DocumentsThatCannotBeProvenBackAreLoadedAgain)
 {
     struct Case {

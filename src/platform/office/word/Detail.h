@@ -53,6 +53,7 @@ struct PooledTemplate : DocParts {
     qint64 size = -1;
     QString pristine; // the office's fingerprint of it as loaded
     bool inUse = false;
+    QString printer;  // the office printer its prints were set to; undoing leaves it set
 };
 
 struct AppState {
@@ -136,6 +137,7 @@ struct DocState : DocParts, std::enable_shared_from_this<DocState> {
     void syncView();
     QString path;
     QString title; // the name its print jobs carry
+    QString printer; // the office printer its prints were set to (the pool's, for a pooled one)
     bool closed = false;
     // A pooled template document, handed out inside one undo context; shown or saved ones are
     // never handed out again.

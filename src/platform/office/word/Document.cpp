@@ -455,7 +455,8 @@ long Document::PrintOut()
     needDocument(d_);
     Instance::Watch watch(*d_->inst, 120000);
     return guarded(QStringLiteral("PrintOut"), [&] {
-        return printOnDefaultPrinter(d_->model, {}, d_->title.isEmpty() ? QStringLiteral("Document") : d_->title);
+        return printOnDefaultPrinter(d_->model, {}, d_->title.isEmpty() ? QStringLiteral("Document") : d_->title,
+                                     d_->pooled ? &d_->pooled->printer : &d_->printer);
     });
 }
 
