@@ -24,6 +24,7 @@
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextFrame.hpp>
 #include <com/sun/star/text/XTextFramesSupplier.hpp>
+#include <com/sun/star/util/XModifiable2.hpp>
 
 using namespace qm;
 using namespace qm::test;
@@ -232,4 +233,47 @@ TEST_F(PrintRunTest, ReplacementsPutOffAreMadeBeforeTheDocumentsNextCall)
     run.WordDoc.Close(false);
     run.WordDoc = word::Document();
     app->Quit();
+}
+
+// The office tells the document's listeners of the replacements made together once, not per
+// edit; the document comes out modified exactly when the calls one by one leave it so, and
+// later edits still mark it.
+TEST_F(PrintRunTest, ReplacementsMadeTogetherLeaveTheDocumentModifiedAsOneByOne)
+{
+    auto together = word::Application::create();
+    auto oneByOne = word::Application::create({.inOffice = false});
+    ASSERT_TRUE(together->instance()->inOffice().is()) << "the program's component is not loaded";
+    const QString templ = makeStoriesTemplate(*together);
+    merge::PrintRunState& run = merge::printRun();
+    run.IsWord = true;
+    run.TemplateText = QStringLiteral("#Name #Start #Missing");
+
+    struct Case {
+        QList<Call> calls;
+        bool modified;
+    };
+    const QList<Case> cases = {
+        {{{"#<Name>", "Ann"}, {"#<Start>", "9:00"}}, true},
+        {{{"#<Missing>", "x"}}, false},
+        {{{"#<Missing>", "x"}, {"#<Name>", "Ann^pnext"}}, true},
+    };
+    for (int i = 0; i < cases.size(); ++i) {
+        for (word::Application* app : {together.get(), oneByOne.get()}) {
+            SCOPED_TRACE(testing::Message() << i << (app == together.get() ? " together" : " one by one"));
+            run.WordDoc = app->Documents().Add(templ);
+            for (const Call& c : cases[i].calls)
+                merge::ReplaceText(QString::fromUtf8(c.find), QString::fromUtf8(c.value), true, true, true);
+            Reference<css::util::XModifiable> doc(run.WordDoc.component(), UNO_QUERY_THROW);
+            EXPECT_EQ(bool(doc->isModified()), cases[i].modified);
+            EXPECT_TRUE(Reference<css::util::XModifiable2>(doc, UNO_QUERY_THROW)->isSetModifiedEnabled());
+            if (!cases[i].modified) {
+                run.WordDoc.Selection().TypeText(QStringLiteral("typed "));
+                EXPECT_TRUE(doc->isModified());
+            }
+            run.WordDoc.Close(false);
+            run.WordDoc = word::Document();
+        }
+    }
+    together->Quit();
+    oneByOne->Quit();
 }

@@ -4,6 +4,7 @@
 // fields, bookmarks, page setup, headers and footers, and the styles the document holds.
 
 #include "Pristine.h"
+#include "QuietEdits.h"
 
 #include <com/sun/star/beans/XMultiPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -258,8 +259,10 @@ bool undoContext(const Reference<uno::XInterface>& model)
     const sal_Int32 steps = um->getAllUndoActionTitles().getLength();
     if (steps > 1)
         return false;
-    if (steps == 1)
+    if (steps == 1) {
+        QuietEdits quiet(model); // it is set unmodified below
         um->undo();
+    }
     if (um->isUndoPossible())
         return false;
     um->clear();

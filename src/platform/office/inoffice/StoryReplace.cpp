@@ -1,4 +1,5 @@
 #include "StoryReplace.h"
+#include "QuietEdits.h"
 #include "TokenUnion.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -77,8 +78,8 @@ struct Story {
 
 class Batch {
 public:
-    Batch(const Reference<text::XTextDocument>& doc, const DescriptorFor& descriptor, const InStory& inStory)
-        : searchable_(doc, UNO_QUERY_THROW), descriptor_(descriptor), inStory_(inStory)
+    Batch(const Reference<text::XTextDocument>& doc, const DescriptorFor& descriptor, const InStory& inStory, QuietEdits& quiet)
+        : searchable_(doc, UNO_QUERY_THROW), descriptor_(descriptor), inStory_(inStory), quiet_(quiet)
     {
     }
 
@@ -101,8 +102,9 @@ public:
     }
 
     // The stand-in's putReplacement.
-    static Reference<text::XTextRange> put(const Reference<text::XTextRange>& range, const Entry& e)
+    Reference<text::XTextRange> put(const Reference<text::XTextRange>& range, const Entry& e)
     {
+        quiet_.changed();
         Reference<text::XText> t = range->getText();
         Reference<text::XTextCursor> c = t->createTextCursorByRange(range);
         if (e.simple()) {
@@ -311,6 +313,7 @@ public:
             for (auto it = found[si].rbegin(); it != found[si].rend(); ++it) {
                 const Entry& e = entries[groups[it->group].entry];
                 Reference<text::XTextCursor> c = it->range->getText()->createTextCursorByRange(it->range);
+                quiet_.changed();
                 c->setString(e.plain());
                 ++counts[groups[it->group].entry];
             }
@@ -322,6 +325,7 @@ private:
     Reference<util::XSearchable> searchable_;
     const DescriptorFor& descriptor_;
     const InStory& inStory_;
+    QuietEdits& quiet_;
 };
 
 // Writer's shapes; the one-page draw page has no other way in.
@@ -421,7 +425,8 @@ Sequence<sal_Int32> replaceInStories(const Reference<text::XTextDocument>& doc, 
             s.known = t->getString();
         stories.push_back(std::move(s));
     }
-    Batch batch(doc, descriptor, inStory);
+    QuietEdits quiet(doc);
+    Batch batch(doc, descriptor, inStory, quiet);
     std::optional<std::vector<sal_Int32>> counts = batch.together(entries, stories);
     if (!counts)
         counts = batch.sequential(entries, stories);
