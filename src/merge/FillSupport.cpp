@@ -1,6 +1,7 @@
 #include "merge/FillSupport.h"
 
 #include "merge/ReplaceText.h"
+#include "merge/TemplateRules.h"
 
 #include "app/Settings.h"
 #include "platform/automation/Locale.h"
@@ -51,6 +52,8 @@ QString ValueText(const automation::Variant& v)
 bool LocateToken(office::word::Selection& sel, const QString& token)
 {
     namespace w = office::word;
+    // What the caller puts in there may lie anywhere in the text.
+    WholeTextEdited();
     return automation::resume([&] {
                w::Find& f = sel.Find();
                PrepareFind(f, token, QString(), false, w::wdFindContinue);

@@ -385,7 +385,7 @@ void PrintSelectedItems(PrintRunHost& host, int& mode)
                 activateDocument();
                 break;
             }
-            LeftoverCleanup();
+            ItemLeftoverCleanup();
             if (r.copyNumber + 1 > copies)
                 break;
         }

@@ -3,6 +3,7 @@
 #include "merge/PrintDispatch.h"
 #include "merge/PrintRunState.h"
 #include "merge/RowReplacements.h"
+#include "merge/TemplateRules.h"
 #include "platform/automation/Resume.h"
 
 namespace qm::merge {
@@ -87,6 +88,7 @@ void ReplaceText(const QString& cAlt, QString cNeu, bool bWildcards, bool lTest,
                      f.Execute(a);
                  }).failed();
     } else {
+        WholeTextEdited();
         QList<word::Range> stories;
         bool later = false;
         failed = resume([&] {

@@ -1,6 +1,7 @@
 #include "merge/TableTemplate.h"
 
 #include "merge/PrintRunState.h"
+#include "merge/TemplateRules.h"
 #include "platform/automation/Resume.h"
 
 namespace qm::merge {
@@ -81,8 +82,10 @@ void AppendTableTemplate(bool forceRestore, bool undoClearedAfter)
     const auto pasted = resume([&] { printRun().WordDoc.PasteAppendTableBelowRow(layout.TableNo, last, placed, !undoClearedAfter); });
     if (!placed)
         return;
-    if (pasted.failed())
+    if (pasted.failed()) {
+        WholeTextEdited(); // the paste goes where the selection was left
         resume([&] { printRun().WordDoc.Selection().Paste(); });
+    }
 
     if (forceRestore || n >= 2) {
         for (int i = 1; i <= n; ++i) {

@@ -41,17 +41,74 @@ Layout TemplateLayout(const QString& templateName)
     return Layout::Memo;
 }
 
+namespace {
+
+const QString kLeftover = QStringLiteral("#<([A-Z])*([A-Z,1-9,a-z])>");
+
+// The document and row the last clean-up left clean up to the end of the main text.
+struct Cleaned {
+    std::weak_ptr<const void> doc;
+    int tableNo = 0;
+    long itemStart = 0;
+    bool valid = false;
+};
+
+Cleaned& cleaned()
+{
+    static Cleaned c;
+    return c;
+}
+
+void noteCleaned(bool ok)
+{
+    Cleaned& c = cleaned();
+    c.doc = printRun().WordDoc.identity();
+    c.tableNo = docLayout().TableNo;
+    c.itemStart = docLayout().ItemStart;
+    c.valid = ok && !printRun().WordDoc.isNothing();
+}
+
+} // namespace
+
 void LeftoverCleanup()
 {
-    resume([] {
+    const bool ok = resume([] {
         word::Range content = printRun().WordDoc.Content();
         word::Find& f = content.Find();
-        PrepareFind(f, QStringLiteral("#<([A-Z])*([A-Z,1-9,a-z])>"), QString(), true, word::wdFindContinue);
+        PrepareFind(f, kLeftover, QString(), true, word::wdFindContinue);
         word::FindArgs a;
         a.Replace = word::wdReplaceAll;
         f.Execute(a);
-    });
+    }).ok();
+    noteCleaned(ok);
 }
+
+// Every leftover before the item's first row was deleted by an earlier clean-up or passed over
+// as not one match: its "#" and capital lie in one text (a cell, or the main text before the
+// table) and the nearest closing character after them in another, and the text up to that
+// character has not changed. The item's rows come after every earlier row and before the text
+// below the table, so a row's text cannot become the closing part of a leftover begun in other
+// text, and a search from the item's first row to the end of the main text finds what one of
+// the whole main text finds. (Save where that one would take a leftover begun above the table
+// across the whole table to a closing letter a fill put in below it, which deletes the table.)
+void ItemLeftoverCleanup()
+{
+    const Cleaned& c = cleaned();
+    const DocLayout& layout = docLayout();
+    const PrintRunState& run = printRun();
+    const std::shared_ptr<const void> last = c.doc.lock();
+    if (!layout.TableMode || !c.valid || !last || last != run.WordDoc.identity().lock() || c.tableNo != layout.TableNo ||
+        layout.ItemStart <= c.itemStart) {
+        LeftoverCleanup();
+        return;
+    }
+    const bool ok = resume([&] {
+        word::Document(run.WordDoc).DeleteAllFromRow(layout.TableNo, layout.ItemStart, kLeftover);
+    }).ok();
+    noteCleaned(ok);
+}
+
+void WholeTextEdited() { cleaned().valid = false; }
 
 RunWideValues& runWideValues()
 {

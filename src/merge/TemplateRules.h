@@ -21,6 +21,13 @@ Layout TemplateLayout(const QString& templateName);
 // Deletes, in the main text of the run's document, every "#" followed by a capitalised word that
 // nothing filled.
 void LeftoverCleanup();
+// The same for a table run's current item. When the main text before its first row is as the
+// clean-up of an item before left it, only that row and what follows it can hold a leftover, so
+// only they are searched.
+void ItemLeftoverCleanup();
+// An edit of a table run that may lie before the current item's rows: the next item's clean-up
+// searches the whole main text again.
+void WholeTextEdited();
 
 // The values of the run-wide placeholders that do not come from the PIM program itself, as the
 // run has them for the current item (set by the run, read by the printers' template copies).

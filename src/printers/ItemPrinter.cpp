@@ -103,6 +103,7 @@ void ContinueTableTemplate(const QString& templatePath)
     merge::DocLayout& layout = merge::docLayout();
     if (!run.IsWord || !run.WordApp)
         return;
+    merge::WholeTextEdited(); // rows go, and the template comes in where the selection stands
     const int rowsPerItem = layout.TableFormat.rowsPerItem();
     for (int i = 0; i < rowsPerItem; ++i)
         resume([&] {

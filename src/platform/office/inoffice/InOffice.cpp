@@ -485,6 +485,22 @@ Any replaceFromRowEach(const Sequence<beans::NamedValue>& args, Descriptors& des
     return Any(out);
 }
 
+// Tables(n).Rows(r).Range.Find's replace-all with nothing, for a search in pieces (RowFill.h):
+// from the row's first cell to the end of the main text. Returns the number deleted.
+Any deleteFromRow(const Sequence<beans::NamedValue>& args, Descriptors& descriptors)
+{
+    Doc d(arg<Reference<uno::XInterface>>(args, "Document"));
+    const sal_Int32 row = arg<sal_Int32>(args, "Row");
+    const auto pieces = arg<Sequence<OUString>>(args, "Pieces");
+    Reference<text::XTextTable> t = tableRow(d, arg<sal_Int32>(args, "Table"), row);
+    Reference<text::XText> first(d.cellAt(t, row, 0), UNO_QUERY_THROW);
+    LayoutOnce layout(d.doc);
+    return Any(qm::inoffice::deleteForward(
+        d.doc, std::vector<OUString>(pieces.begin(), pieces.end()), first->getStart(), d.body,
+        [&](const OUString& search, bool regex, bool caseSensitive) { return descriptors.get(d.doc, search, regex, caseSensitive); },
+        [&](const Reference<text::XTextRange>& hit, const Reference<text::XText>& s) { return d.inStory(hit, s); }));
+}
+
 // A document's queued replace-alls over its searched stories (StoryReplace.h), laid out once.
 Any replaceInStories(const Sequence<beans::NamedValue>& args, Descriptors& descriptors)
 {
@@ -661,6 +677,8 @@ public:
             return replaceFromRow(args, descriptors_);
         if (action == "ReplaceFromRowEach")
             return replaceFromRowEach(args, descriptors_);
+        if (action == "DeleteFromRow")
+            return deleteFromRow(args, descriptors_);
         if (action == "ReplaceInStories")
             return replaceInStories(args, descriptors_);
         if (action == "AppendRowsBelow")

@@ -1,6 +1,7 @@
 #include "RowFill.h"
 
 #include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextRangeCompare.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 
 using namespace ::com::sun::star;
@@ -66,6 +67,64 @@ std::optional<std::vector<sal_Int32>> replaceForwardTogether(const Reference<tex
         ++counts[u->entry(it->group)];
     }
     return counts;
+}
+
+namespace {
+
+Reference<text::XTextRange> findPieces(const Reference<util::XSearchable>& searchable, const std::vector<Reference<util::XSearchDescriptor>>& desc,
+                                       const Reference<text::XTextRange>& from, const Reference<text::XText>& story, const InStory& inStory)
+{
+    Reference<uno::XInterface> start(from, UNO_QUERY);
+    for (;;) {
+        Reference<text::XTextRange> first(searchable->findNext(start, desc[0]), UNO_QUERY);
+        if (!first.is() || !inStory(first, story))
+            return {};
+        if (desc.size() == 1)
+            return first;
+        // The remaining pieces, each from where the one before ended, may cross paragraphs.
+        Reference<text::XTextRange> last = first;
+        for (size_t k = 1; k < desc.size(); ++k) {
+            Reference<text::XTextRange> next(searchable->findNext(Reference<uno::XInterface>(last->getEnd(), UNO_QUERY), desc[k]), UNO_QUERY);
+            if (!next.is() || !inStory(next, story))
+                return {};
+            last = next;
+        }
+        try {
+            const Reference<text::XText> t = first->getText();
+            Reference<text::XTextRangeCompare>(t, UNO_QUERY_THROW)->compareRegionStarts(t->getStart(), last->getEnd());
+            Reference<text::XTextCursor> c = t->createTextCursorByRange(first->getStart());
+            c->gotoRange(last->getEnd(), true);
+            return Reference<text::XTextRange>(c.get());
+        } catch (const uno::Exception&) {
+            // The end lies in another text (a cell): not one match; look further on.
+            start.set(first->getEnd(), UNO_QUERY);
+        }
+    }
+}
+
+} // namespace
+
+sal_Int32 deleteForward(const Reference<text::XTextDocument>& doc, const std::vector<rtl::OUString>& pieces, const Reference<text::XTextRange>& from,
+                        const Reference<text::XText>& story, const DescriptorFor& descriptor, const InStory& inStory)
+{
+    if (pieces.empty())
+        return 0;
+    Reference<util::XSearchable> searchable(doc, UNO_QUERY_THROW);
+    std::vector<Reference<util::XSearchDescriptor>> desc;
+    for (const auto& p : pieces)
+        desc.push_back(descriptor(p, true, true));
+    sal_Int32 n = 0;
+    Reference<text::XTextRange> pos = from;
+    while (n < 100000) {
+        Reference<text::XTextRange> hit = findPieces(searchable, desc, pos, story, inStory);
+        if (!hit.is())
+            break;
+        Reference<text::XTextCursor> c = hit->getText()->createTextCursorByRange(hit);
+        c->setString(rtl::OUString());
+        pos = c->getEnd();
+        ++n;
+    }
+    return n;
 }
 
 } // namespace qm::inoffice

@@ -21,4 +21,11 @@ std::optional<std::vector<sal_Int32>> replaceForwardTogether(const css::uno::Ref
                                                              const css::uno::Reference<css::text::XText>& story,
                                                              const DescriptorFor& descriptor, const InStory& inStory);
 
+// A replace-all with nothing of a search made of pieces (regular expressions that match case),
+// each found from where the one before ended, the whole match in one text: from `from` forward,
+// hits outside `story` ending it, as the stand-in's own search does it. The number deleted.
+sal_Int32 deleteForward(const css::uno::Reference<css::text::XTextDocument>& doc, const std::vector<rtl::OUString>& pieces,
+                        const css::uno::Reference<css::text::XTextRange>& from, const css::uno::Reference<css::text::XText>& story,
+                        const DescriptorFor& descriptor, const InStory& inStory);
+
 } // namespace qm::inoffice

@@ -156,10 +156,13 @@ Reference<XTextRange> DocState::findFrom(const SearchSpec& spec, const Reference
             return {};
         Reference<XText> t = first->getText();
         try {
+            // The end must lie in the same text: a cursor taken across to another cell would not
+            // give a range of that text.
+            Reference<text::XTextRangeCompare>(t, UNO_QUERY_THROW)->compareRegionStarts(t->getStart(), last->getEnd());
             Reference<text::XTextCursor> c = t->createTextCursorByRange(first->getStart());
             c->gotoRange(last->getEnd(), true);
             return Reference<XTextRange>(c.get());
-        } catch (const css::uno::RuntimeException&) {
+        } catch (const css::uno::Exception&) {
             // The end lies in another text (a cell): not one match; look further on.
             start.set(first->getEnd(), UNO_QUERY);
         }

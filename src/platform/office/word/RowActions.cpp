@@ -218,6 +218,36 @@ bool Document::RowCellsMayEndInBreaks(long tableNo, long row)
     });
 }
 
+bool Document::DeleteAllFromRow(long tableNo, long row, const QString& find)
+{
+    needSelection(d_);
+    Reference<css::task::XJob> job(d_->inst->inOffice(), UNO_QUERY);
+    if (!job.is()) {
+        word::Range from = Tables()(tableNo).Rows()(row).Range();
+        Find& f = from.Find();
+        f.Text = find;
+        f.Replacement.Text = QString();
+        f.MatchWildcards = true;
+        f.Wrap = wdFindStop;
+        FindArgs a;
+        a.Replace = wdReplaceAll;
+        return f.Execute(a);
+    }
+    const SearchSpec spec = makeSpec(find, true, false, false); // raises for a pattern Word rejects
+    Sequence<rtl::OUString> pieces(spec.pieces.size());
+    for (int i = 0; i < spec.pieces.size(); ++i)
+        pieces.getArray()[i] = toOU(spec.pieces[i]);
+    Instance::Watch watch(*d_->inst, 60000);
+    return guarded(QStringLiteral("Find.Execute"), [&] {
+        sal_Int32 n = 0;
+        if (!(rowAction(job, *d_, "DeleteFromRow", tableNo, row, {{OU("Pieces"), Any(pieces)}}) >>= n))
+            raise(err::CommandFailed, QStringLiteral("The office's answer is not understood"), QStringLiteral("Find"));
+        for (sal_Int32 i = 0; i < n; ++i)
+            d_->textAdded(QString());
+        return n > 0;
+    });
+}
+
 void Document::PasteAppendTableBelowRow(long tableNo, long row, bool& placed, bool undoable)
 {
     needSelection(d_);

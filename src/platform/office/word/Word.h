@@ -1000,6 +1000,10 @@ public:
     // False when no cell of the row can end in an empty paragraph or a line break: none of the
     // cells' own strings ends with a line feed. One call into the office when it can.
     bool RowCellsMayEndInBreaks(long tableNo, long row);
+    // Tables(tableNo).Rows(row).Range.Find with `find` (wildcards), a replace-all with nothing: from
+    // the row's first cell to the end of the main text; the selection stays. One call into the
+    // office when it can. True when something was deleted.
+    bool DeleteAllFromRow(long tableNo, long row, const QString& find);
     // Tables(tableNo).Rows(row).Select and Selection.GoTo(wdGoToLine, wdGoToNext, 1), then
     // Selection.PasteAppendTable: one call into the office when it can. `placed` tells whether the
     // first two succeeded; a failing paste raises as PasteAppendTable does. `undoable` false: the
@@ -1016,6 +1020,8 @@ public:
     bool isNothing() const { return !d_; }
     bool operator==(const Document& o) const { return d_ == o.d_; }
     bool operator!=(const Document& o) const { return d_ != o.d_; }
+    // Tells this document apart from others without keeping it or its office alive.
+    std::weak_ptr<const void> identity() const { return d_; }
 
     // The office document, for code that needs more than Word offers (export, tests).
     Reference<css::lang::XComponent> component() const;
