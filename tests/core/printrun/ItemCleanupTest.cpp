@@ -23,19 +23,13 @@ namespace word = qm::office::word;
 namespace css = qm::office::css;
 using office::OU;
 using office::Reference;
-using office::UNO_QUERY;
 using office::UNO_QUERY_THROW;
 
 namespace {
 
-Reference<css::text::XTextDocument> unoDoc(const word::Document& d)
+Reference<css::text::XTextTable> firstTable(const Reference<css::text::XTextDocument>& doc)
 {
-    return Reference<css::text::XTextDocument>(d.component(), UNO_QUERY_THROW);
-}
-
-Reference<css::text::XTextTable> firstTable(const word::Document& d)
-{
-    Reference<css::container::XIndexAccess> tables(Reference<css::text::XTextTablesSupplier>(unoDoc(d), UNO_QUERY_THROW)->getTextTables(),
+    Reference<css::container::XIndexAccess> tables(Reference<css::text::XTextTablesSupplier>(doc, UNO_QUERY_THROW)->getTextTables(),
                                                    UNO_QUERY_THROW);
     return Reference<css::text::XTextTable>(tables->getByIndex(0), UNO_QUERY_THROW);
 }
@@ -79,7 +73,7 @@ TEST_F(PrintRunTest, ItemCleanupFromItsRowLeavesWhatAWholeTextCleanupLeaves)
         run.IsWord = true;
         run.WordDoc = (way == 2 ? overPipe : app)->Documents().Add();
         word::Document& d = run.WordDoc;
-        auto doc = unoDoc(d);
+        Reference<css::text::XTextDocument> doc(d.component(), UNO_QUERY_THROW);
         Reference<css::text::XText> body = doc->getText();
         body->setString(OU("Heading #Top\n"));
         Reference<css::text::XTextTable> t(Reference<css::lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW)
@@ -91,7 +85,7 @@ TEST_F(PrintRunTest, ItemCleanupFromItsRowLeavesWhatAWholeTextCleanupLeaves)
         layout.TableNo = 1;
         for (int i = 0; i < items.size(); ++i) {
             const Item& it = items[i];
-            Reference<css::text::XTextTable> table = firstTable(d);
+            Reference<css::text::XTextTable> table = firstTable(doc);
             const long row = i + 2;
             table->getRows()->insertByIndex(row - 1, 1);
             Reference<css::text::XText>(table->getCellByName(OU("A") + rtl::OUString::number(row)), UNO_QUERY_THROW)->setString(OU(it.cellA));
@@ -116,7 +110,7 @@ TEST_F(PrintRunTest, ItemCleanupFromItsRowLeavesWhatAWholeTextCleanupLeaves)
             // An edit the run does not make (straight through the office) before the item's row:
             // the next item's clean-up does not search there, which shows that it starts at its row.
             body->insertString(body->getStart(), OU("#Sneak "), false);
-            Reference<css::text::XTextTable> table = firstTable(d);
+            Reference<css::text::XTextTable> table = firstTable(doc);
             table->getRows()->insertByIndex(items.size() + 1, 1);
             layout.ItemStart = items.size() + 2;
             Reference<css::text::XText>(table->getCellByName(OU("A") + rtl::OUString::number(layout.ItemStart)), UNO_QUERY_THROW)
