@@ -216,3 +216,53 @@ TEST(WordRowAppend, OneOfficeCallGivesTheFormattedRowsTheThreeCallsGive)
     EXPECT_EQ(fallback.end, byHand.end);
     plain->Quit();
 }
+
+// A table right below the table: no table is above the place below, so nothing is pasted, in one
+// call as in three.
+TEST(WordRowAppend, ATableRightBelowTakesNoRows)
+{
+    auto app = sharedWord();
+    QString text[2];
+    long start[2];
+    for (int way = 0; way < 2; ++way) {
+        Document d = formattedTemplateDocument(*app);
+        auto doc = unoDoc(d);
+        Reference<text::XTextTable> next(Reference<css::lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW)
+                                             ->createInstance(OU("com.sun.star.text.TextTable")), UNO_QUERY_THROW);
+        next->initialize(1, 1);
+        Reference<text::XText> body = doc->getText();
+        // At the start of "Below", the paragraph right below the first table.
+        Reference<text::XTextCursor> below = body->createTextCursorByRange(body->getEnd());
+        below->goLeft(5, false);
+        body->insertTextContent(below->getStart(), next.get(), false);
+        Reference<text::XText>(next->getCellByName(OU("A1")), UNO_QUERY_THROW)->setString(OU("Next"));
+        ASSERT_EQ(d.Tables().Count(), 2);
+        // Nothing between the two tables.
+        Reference<css::container::XEnumeration> en = Reference<css::container::XEnumerationAccess>(body, UNO_QUERY_THROW)->createEnumeration();
+        QList<bool> tables;
+        while (en->hasMoreElements())
+            tables << Reference<text::XTextTable>(en->nextElement(), UNO_QUERY).is();
+        ASSERT_EQ(tables, (QList<bool>{false, true, true, false}));
+        Table t = d.Tables()(1);
+        Selection sel = d.Selection();
+        t.Rows()(2).Select();
+        sel.MoveDown(wdLine, 1, wdExtend);
+        sel.Copy();
+        bool placed = false;
+        if (way == 0) {
+            t.Rows()(3).Select();
+            sel.GoTo(wdGoToLine, wdGoToNext, 1);
+            EXPECT_THROW(sel.PasteAppendTable(), qm::automation::AutomationError);
+        } else {
+            EXPECT_THROW(d.PasteAppendTableBelowRow(1, 3, placed), qm::automation::AutomationError);
+            EXPECT_TRUE(placed);
+        }
+        EXPECT_EQ(t.Rows().Count(), 3);
+        EXPECT_EQ(d.Tables()(2).Rows().Count(), 1);
+        text[way] = d.Content().Text();
+        start[way] = sel.Start();
+        d.Close(false);
+    }
+    EXPECT_EQ(text[1], text[0]);
+    EXPECT_EQ(start[1], start[0]);
+}
