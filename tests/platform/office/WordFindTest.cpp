@@ -219,3 +219,51 @@ TEST(WordFind, SelectionFindFromItemStartLeavesEarlierTextAlone)
     EXPECT_EQ(mainText(d), QStringLiteral("new T"));
     d.Close(false);
 }
+
+// A search the stand-in knows cannot hit, from the text every hit must hold, is not made; what
+// it can hit is still found, also after edits put that text in.
+TEST(WordFind, SearchesThatCannotHitAreSkippedAndTheRestFound)
+{
+    struct Case {
+        const char* text;
+        const char* find;
+        bool wildcards;
+        bool matchCase;
+        bool found;
+    } cases[] = {
+        {"a ^ b", "^^", false, false, true},
+        {"a b", "^^", false, false, false},
+        {"x ac y", "ab{0,1}c", true, true, true}, // the counted "b" may be left out
+        {"x abbbc y", "ab@c", true, true, true},
+        {"x ac y", "ab@c", true, true, false},
+        {"left #Zed over", "#<([A-Z])*([A-Z,1-9,a-z])>", true, true, true},
+        {"all filled in", "#<([A-Z])*([A-Z,1-9,a-z])>", true, true, false},
+        {"x ab y", "Ab", true, true, false}, // a wildcard search matches case
+        {"x ab y", "Ab", false, false, true},
+        {"x a1 y", "a1?", true, true, true},
+    };
+    auto app = sharedWord();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.find);
+        Document d = app->Documents().Add();
+        type(d, cr(QString::fromUtf8(c.text)));
+        EXPECT_EQ(d.Content().Find().Execute({.FindText = QString::fromUtf8(c.find), .MatchCase = c.matchCase,
+                                              .MatchWildcards = c.wildcards, .Wrap = wdFindStop}),
+                  c.found);
+        d.Close(false);
+    }
+
+    // The text read for a first search does not hide what a later edit puts in.
+    const FindArgs leftover{.FindText = QStringLiteral("#<([A-Z])*([A-Z,1-9,a-z])>"), .MatchWildcards = true,
+                            .Wrap = wdFindContinue, .ReplaceWith = QString(), .Replace = wdReplaceAll};
+    Document d = app->Documents().Add();
+    type(d, cr(QStringLiteral("no caret\nyet")));
+    EXPECT_FALSE(d.Content().Find().Execute({.FindText = QStringLiteral("^^"), .Wrap = wdFindStop}));
+    EXPECT_FALSE(d.Content().Find().Execute(leftover));
+    d.Selection().TypeText(QStringLiteral("^ "));
+    EXPECT_TRUE(d.Content().Find().Execute({.FindText = QStringLiteral("^^"), .Wrap = wdFindStop}));
+    d.Selection().TypeText(QStringLiteral("#Late "));
+    EXPECT_TRUE(d.Content().Find().Execute(leftover));
+    EXPECT_FALSE(mainText(d).contains(QLatin1String("#Late"))) << mainText(d).toStdString();
+    d.Close(false);
+}

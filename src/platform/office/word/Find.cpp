@@ -245,6 +245,38 @@ bool DocState::mayContain(const Reference<XText>& story, const QString& core, bo
 
 } // namespace detail
 
+namespace {
+
+// Text that every hit of the search holds (empty: none known), and whether it must match case
+// (`cs`). A wildcard search holds the plain characters it starts with, less one a repeat or
+// count follows, as that one may be left out; "#<Name>" holds "#Name". A plain search holds its
+// text, "^^" standing for a caret; any other "^" code is not known.
+QString textEveryHitHolds(const QString& findText, bool wildcards, bool matchCase, bool& cs)
+{
+    cs = true;
+    if (wildcards) {
+        static const QRegularExpression plainWord(QStringLiteral("^#<(\\w+)>$"));
+        const auto m = plainWord.match(findText);
+        if (m.hasMatch())
+            return QLatin1Char('#') + m.captured(1);
+        int n = 0;
+        while (n < findText.size() && (findText[n].isLetterOrNumber() || findText[n] == QLatin1Char('#')))
+            ++n;
+        if (n > 0 && n < findText.size() && (findText[n] == QLatin1Char('@') || findText[n] == QLatin1Char('{')))
+            --n;
+        return findText.left(n);
+    }
+    QString plain = findText;
+    plain.replace(QLatin1String("^^"), QString(QChar(1)));
+    if (plain.contains(QLatin1Char('^')))
+        return {};
+    plain.replace(QChar(1), QLatin1Char('^'));
+    cs = matchCase;
+    return plain;
+}
+
+} // namespace
+
 // ---- Find -------------------------------------------------------------------------------------
 
 bool Find::Execute(const FindArgs& args)
@@ -311,17 +343,8 @@ bool FindScope::execute(Find& f, const FindArgs& a)
         const bool wholeStory = range && range->kind == RangeRef::Text && !limit.is() &&
                                 Reference<text::XText>(range->range, UNO_QUERY).is();
         if (wholeStory || (!range && wrap == wdFindContinue)) {
-            static const QRegularExpression plainWord(QStringLiteral("^#<(\\w+)>$"));
-            QString core;
             bool cs = true;
-            if (wildcards) {
-                const auto m = plainWord.match(findText);
-                if (m.hasMatch())
-                    core = QLatin1Char('#') + m.captured(1);
-            } else if (!findText.contains(QLatin1Char('^'))) {
-                core = findText;
-                cs = matchCase;
-            }
+            const QString core = textEveryHitHolds(findText, wildcards, matchCase, cs);
             if (!core.isEmpty() && !d->mayContain(story, core, cs))
                 return false;
         }
