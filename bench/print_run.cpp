@@ -107,6 +107,7 @@ struct Setup {
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
         office::registerProgIds();
+        office::Instance::keepSpare(true); // as the program does at its start
         maker = office::word::Application::create();
         app::state().settings.TemplateDir = dir.path() + QStringLiteral("/");
         QByteArray memo;

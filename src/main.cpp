@@ -5,6 +5,7 @@
 #include "platform/automation/Shutdown.h"
 #include "platform/dao/Dao.h"
 #include "platform/mapi/Library.h"
+#include "platform/office/Instance.h"
 #include "platform/office/ProgIds.h"
 #include "platform/office/excel/Excel.h"
 #include "platform/outlook/Application.h"
@@ -44,6 +45,8 @@ int main(int argc, char** argv)
     QObject::connect(&window, &qm::app::Form1::closed, &app, &QCoreApplication::quit);
     window.Form_Load();
     window.show();
+    // A print run then finds its office already started.
+    qm::office::Instance::keepSpare(true);
     const int rc = app.exec();
     // Let go of the stand-ins' objects while their own bookkeeping still exists.
     qm::app::resetState();

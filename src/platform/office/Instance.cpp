@@ -22,6 +22,7 @@
 #include "platform/automation/Shutdown.h"
 
 #include <QDateTime>
+#include <QProcessEnvironment>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +35,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -200,7 +203,7 @@ bool haveDisplay()
 
 } // namespace
 
-std::shared_ptr<Instance> Instance::start(const InstanceOptions& options)
+std::shared_ptr<Instance> Instance::launch(const InstanceOptions& options)
 {
     const QString soffice = QString::fromLocal8Bit(programDir()) + QStringLiteral("/soffice");
     if (!QFileInfo(soffice).isExecutable())
@@ -290,6 +293,148 @@ std::shared_ptr<Instance> Instance::start(const InstanceOptions& options)
     }
     return inst;
 }
+
+namespace {
+
+// One office started ahead on a thread of its own. Never destroyed: shutdown ends it, and the exit
+// hook kills its process if the program ends without shutdown.
+struct Spare {
+    std::mutex m;
+    std::condition_variable changed;
+    bool wanted = false;
+    bool hooked = false; // its shutdown hook is registered and has not run yet
+    bool starting = false;
+    std::thread worker;
+    std::shared_ptr<Instance> ready;
+    QStringList environment; // what it was started under
+};
+
+Spare& spare()
+{
+    static auto* s = new Spare;
+    return *s;
+}
+
+// The office takes its home, temporary folder, display, locale and printers from the environment.
+QStringList environmentNow()
+{
+    QStringList env = QProcessEnvironment::systemEnvironment().toStringList();
+    env.sort();
+    return env;
+}
+
+void endSpare();
+
+} // namespace
+
+// Starts the next spare unless one is ready or on its way.
+void Instance::refillSpare()
+{
+    Spare& s = spare();
+    std::unique_lock lock(s.m);
+    if (!s.wanted || s.starting || s.ready)
+        return;
+    if (s.worker.joinable())
+        s.worker.join(); // it has handed its office over already
+    s.starting = true;
+    s.environment = environmentNow();
+    localContext(); // set up here: it may set the environment, which must not race a fork
+    s.worker = std::thread([&s] {
+        std::shared_ptr<Instance> inst;
+        try {
+            inst = launch(InstanceOptions{});
+        } catch (...) {
+            // No spare: the next start makes its own office and reports what fails.
+        }
+        std::shared_ptr<Instance> unwanted;
+        {
+            std::lock_guard lock(s.m);
+            s.starting = false;
+            (s.wanted ? s.ready : unwanted) = std::move(inst);
+            s.changed.notify_all();
+        }
+    });
+}
+
+std::shared_ptr<Instance> Instance::start(const InstanceOptions& options)
+{
+    if (options == InstanceOptions{}) {
+        Spare& s = spare();
+        std::shared_ptr<Instance> taken, stale;
+        {
+            std::unique_lock lock(s.m);
+            if (s.wanted) {
+                // One on its way is further along than a start from here would be.
+                s.changed.wait(lock, [&] { return !s.starting; });
+                if (s.ready && s.ready->alive() && s.environment == environmentNow())
+                    taken = std::move(s.ready);
+                stale = std::move(s.ready);
+            }
+        }
+        stale.reset();
+        if (taken) {
+            refillSpare();
+            return taken;
+        }
+    }
+    std::shared_ptr<Instance> inst = launch(options);
+    if (options == InstanceOptions{})
+        refillSpare();
+    return inst;
+}
+
+void Instance::keepSpare(bool on)
+{
+    Spare& s = spare();
+    if (!on) {
+        endSpare();
+        return;
+    }
+    {
+        std::lock_guard lock(s.m);
+        s.wanted = true;
+        if (!s.hooked) {
+            // Registered after the instances' own hook, so that it runs before it.
+            {
+                QMutexLocker groups(&groupsMutex());
+                hookShutdown();
+            }
+            automation::atShutdown(endSpare);
+            s.hooked = true;
+        }
+    }
+    refillSpare();
+}
+
+pid_t Instance::sparePid(int waitMs)
+{
+    Spare& s = spare();
+    std::unique_lock lock(s.m);
+    s.changed.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return !s.starting; });
+    return s.ready && !s.starting ? s.ready->pid() : 0;
+}
+
+namespace {
+
+void endSpare()
+{
+    Spare& s = spare();
+    std::shared_ptr<Instance> ready;
+    std::thread worker;
+    {
+        std::unique_lock lock(s.m);
+        s.wanted = false;
+        s.hooked = false;
+        s.changed.wait(lock, [&] { return !s.starting; });
+        ready = std::move(s.ready);
+        worker = std::move(s.worker);
+    }
+    if (worker.joinable())
+        worker.join();
+    ready.reset();
+}
+
+} // namespace
 
 Instance::~Instance()
 {

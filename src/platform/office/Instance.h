@@ -29,6 +29,8 @@ struct InstanceOptions {
     // The program's component is registered in the office (see inOffice()); only tests of the
     // steps callers make over the pipe without it turn this off.
     bool inOffice = true;
+
+    bool operator==(const InstanceOptions&) const = default;
 };
 
 struct LoadOptions {
@@ -46,6 +48,14 @@ public:
     // Starts a new office process and connects to it. Raises 429 when the office is missing or
     // does not answer in time; no process is left behind then.
     static std::shared_ptr<Instance> start(const InstanceOptions& options = {});
+    // Keeps one office started ahead for the next start() with the default options, so that a
+    // print run does not wait for the office to come up; taking it starts the next one. A spare
+    // started under another environment, or one that has ended, is never handed out. false ends
+    // the spare; automation::shutdown() does too.
+    static void keepSpare(bool on);
+    // The spare's process group once it is ready to be handed out (waiting up to waitMs for one
+    // being started); 0 when there is none.
+    static pid_t sparePid(int waitMs = 0);
     ~Instance();
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
@@ -106,6 +116,8 @@ public:
 
 private:
     Instance() = default;
+    static std::shared_ptr<Instance> launch(const InstanceOptions& options);
+    static void refillSpare();
     void killGroup();
     void reap(int waitMs);
     void disposeBridge();

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -95,4 +97,69 @@ TEST(OfficeInstance, WatchEndsAHungOffice)
     const pid_t p = a->pid();
     a.reset();
     EXPECT_FALSE(groupRunning(p));
+}
+
+TEST(OfficeInstance, ASpareStartedAheadIsHandedOutOnlyWhereItFits)
+{
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    auto works = [](const InstancePtr& i) {
+        Reference<css::text::XTextDocument> doc(i->newDocument("private:factory/swriter", true), UNO_QUERY_THROW);
+        doc->getText()->setString(rtl::OUString("spare"));
+        return toQ(doc->getText()->getString()) == QStringLiteral("spare");
+    };
+    auto gone = [](pid_t g) {
+        QElapsedTimer t;
+        t.start();
+        while (groupRunning(g) && t.elapsed() < 10000)
+            QThread::msleep(20);
+        return !groupRunning(g);
+    };
+    Instance::keepSpare(true);
+    const pid_t first = Instance::sparePid(60000);
+    ASSERT_NE(first, 0);
+
+    // Other options get an office of their own and leave the spare.
+    InstancePtr own = Instance::start(InstanceOptions{.inOffice = false});
+    EXPECT_NE(own->pid(), first);
+    EXPECT_EQ(Instance::sparePid(), first);
+    own.reset();
+
+    InstancePtr a = Instance::start();
+    EXPECT_EQ(a->pid(), first);
+    EXPECT_TRUE(works(a));
+    const pid_t second = Instance::sparePid(60000);
+    ASSERT_NE(second, 0);
+    EXPECT_NE(second, first);
+
+    // One that has ended is not handed out.
+    ::kill(-second, SIGKILL);
+    ASSERT_TRUE(gone(second));
+    InstancePtr b = Instance::start();
+    EXPECT_NE(b->pid(), second);
+    EXPECT_TRUE(works(b));
+    const pid_t third = Instance::sparePid(60000);
+    ASSERT_NE(third, 0);
+
+    // Nor one started under another environment: it is ended.
+    const QByteArray home = qgetenv("HOME");
+    QTemporaryDir otherHome;
+    qputenv("HOME", otherHome.path().toLocal8Bit());
+    InstancePtr c = Instance::start();
+    qputenv("HOME", home);
+    EXPECT_NE(c->pid(), third);
+    EXPECT_TRUE(works(c));
+    EXPECT_TRUE(gone(third));
+
+    // Turned off, the spare goes and none is started again.
+    const pid_t fourth = Instance::sparePid(60000);
+    ASSERT_NE(fourth, 0);
+    Instance::keepSpare(false);
+    EXPECT_TRUE(gone(fourth));
+    InstancePtr d = Instance::start();
+    EXPECT_TRUE(works(d));
+    EXPECT_EQ(Instance::sparePid(2000), 0);
+
+    // Left starting: the program's shutdown must end it without a hang or a crash.
+    Instance::keepSpare(true);
 }
