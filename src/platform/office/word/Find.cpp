@@ -255,10 +255,8 @@ QString textEveryHitHolds(const QString& findText, bool wildcards, bool matchCas
 {
     cs = true;
     if (wildcards) {
-        static const QRegularExpression plainWord(QStringLiteral("^#<(\\w+)>$"));
-        const auto m = plainWord.match(findText);
-        if (m.hasMatch())
-            return QLatin1Char('#') + m.captured(1);
+        if (QString core = searchCore(findText, true, false); !core.isEmpty())
+            return core;
         int n = 0;
         while (n < findText.size() && (findText[n].isLetterOrNumber() || findText[n] == QLatin1Char('#')))
             ++n;
