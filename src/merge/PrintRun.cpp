@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace qm::merge {
 
@@ -182,6 +183,18 @@ bool askToContinue(RunLocals& r, int made)
         setVisible(false); // the screen stays unfrozen, as at the start of the run
     return true;
 }
+
+// The item's fill and clean-up, up to the document's UndoClear after them.
+class UndoClearedAfter {
+public:
+    explicit UndoClearedAfter(PrintRunState& run) : run_(run) { run_.undoClearedAfter = true; }
+    ~UndoClearedAfter() { run_.undoClearedAfter = false; }
+    UndoClearedAfter(const UndoClearedAfter&) = delete;
+    UndoClearedAfter& operator=(const UndoClearedAfter&) = delete;
+
+private:
+    PrintRunState& run_;
+};
 
 void fillItem(RunLocals& r, const QString& key)
 {
@@ -359,6 +372,7 @@ void PrintSelectedItems(PrintRunHost& host, int& mode)
         const QString key = host.rowKey(row);
         bool lostDocument = false;
         const int copies = NameKeyword(r.templateName, QStringLiteral("Label")) ? labelCopies(r) : 1;
+        std::optional<UndoClearedAfter> undoCleared(std::in_place, run);
         for (r.copyNumber = 1;; ++r.copyNumber) {
             // Each label copy is a pass of its own: the window stays live and Cancel ends the copies.
             if (r.copyNumber > 1) {
@@ -389,6 +403,7 @@ void PrintSelectedItems(PrintRunHost& host, int& mode)
             if (r.copyNumber + 1 > copies)
                 break;
         }
+        undoCleared.reset();
 
         if (lostDocument)
             break;

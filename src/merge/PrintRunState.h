@@ -31,6 +31,10 @@ struct PrintRunState {
     word::Document WordDoc;
     std::optional<excel::Workbook> ExcelDoc;
 
+    // While an item of the run is filled: the run clears the document's undo after the item, so
+    // its edits need no undo steps.
+    bool undoClearedAfter = false;
+
     QString TemplateText;
     QString SelStartText;
     QString SelEndText;

@@ -1,5 +1,6 @@
 #include "merge/RowReplacements.h"
 
+#include "merge/PrintRunState.h"
 #include "merge/ReplaceText.h"
 #include "platform/automation/Resume.h"
 
@@ -64,7 +65,9 @@ void FlushRowReplacements()
     p.finds.clear();
     const word::Document doc = std::move(p.doc);
     p.doc = word::Document();
-    automation::resume([&] { word::Document(doc).ReplaceAllFromRowEach(p.tableNo, p.row, finds); });
+    const PrintRunState& run = printRun();
+    const bool undoable = !(run.undoClearedAfter && doc == run.WordDoc);
+    automation::resume([&] { word::Document(doc).ReplaceAllFromRowEach(p.tableNo, p.row, finds, undoable); });
 }
 
 } // namespace qm::merge

@@ -103,7 +103,7 @@ void ItemLeftoverCleanup()
         return;
     }
     const bool ok = resume([&] {
-        word::Document(run.WordDoc).DeleteAllFromRow(layout.TableNo, layout.ItemStart, kLeftover);
+        word::Document(run.WordDoc).DeleteAllFromRow(layout.TableNo, layout.ItemStart, kLeftover, !run.undoClearedAfter);
     }).ok();
     noteCleaned(ok);
 }

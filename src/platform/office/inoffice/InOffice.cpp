@@ -42,6 +42,7 @@
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include "Pristine.h"
+#include "QuietEdits.h"
 #include "RowFill.h"
 #include "SheetRows.h"
 #include "StoryReplace.h"
@@ -266,6 +267,32 @@ private:
     Reference<frame::XModel> model_;
 };
 
+// Keeps the office from recording undo steps while it lives: for edits whose undo the caller
+// clears right after, recording them costs the office a copy of the whole table per row.
+class NoUndo {
+public:
+    NoUndo(const Reference<text::XTextDocument>& doc, bool active)
+    {
+        if (active) {
+            um_ = Reference<document::XUndoManagerSupplier>(doc, UNO_QUERY_THROW)->getUndoManager();
+            um_->lock();
+        }
+    }
+    ~NoUndo()
+    {
+        try {
+            if (um_.is())
+                um_->unlock();
+        } catch (const uno::Exception&) {
+        }
+    }
+    NoUndo(const NoUndo&) = delete;
+    NoUndo& operator=(const NoUndo&) = delete;
+
+private:
+    Reference<document::XUndoManager> um_;
+};
+
 template <class T>
 T arg(const Sequence<beans::NamedValue>& args, const char* name)
 {
@@ -277,6 +304,15 @@ T arg(const Sequence<beans::NamedValue>& args, const char* name)
             break;
         }
     refuse(name);
+}
+
+template <class T>
+T arg(const Sequence<beans::NamedValue>& args, const char* name, T otherwise)
+{
+    for (const auto& a : args)
+        if (a.Name.equalsAscii(name))
+            return arg<T>(args, name);
+    return otherwise;
 }
 
 // Search descriptors hold only the expression and its flags; made once, they serve every
@@ -320,7 +356,8 @@ struct RowFindResult {
     long keepStart = 0;
 };
 
-RowFindResult replaceOnceFromRow(Doc& d, const Reference<text::XTextTable>& t, sal_Int32 row, const RowFind& f, Descriptors& descriptors)
+RowFindResult replaceOnceFromRow(Doc& d, const Reference<text::XTextTable>& t, sal_Int32 row, const RowFind& f, Descriptors& descriptors,
+                                qm::inoffice::QuietEdits& quiet)
 {
     RowFindResult r;
     // The row's selection is replaced by the collapsed one at its first cell's start, and that by
@@ -344,6 +381,7 @@ RowFindResult replaceOnceFromRow(Doc& d, const Reference<text::XTextTable>& t, s
             break;
         Reference<text::XTextCursor> c = hit->getText()->createTextCursorByRange(hit);
         c->setString(f.replacement);
+        quiet.changed();
         pos = c->getEnd();
         ++r.count;
     }
@@ -363,7 +401,8 @@ struct RowFillResult {
 };
 
 std::optional<RowFillResult> replaceTogetherFromRow(Doc& d, const Reference<text::XTextTable>& t, sal_Int32 row,
-                                                    const std::vector<RowFind>& finds, Descriptors& descriptors)
+                                                    const std::vector<RowFind>& finds, Descriptors& descriptors,
+                                                    qm::inoffice::QuietEdits& quiet)
 {
     std::vector<std::optional<qm::inoffice::Token>> tokens;
     for (const RowFind& f : finds)
@@ -382,7 +421,7 @@ std::optional<RowFillResult> replaceTogetherFromRow(Doc& d, const Reference<text
     std::optional<std::vector<sal_Int32>> counts = qm::inoffice::replaceForwardTogether(
         d.doc, tokens, sel, story,
         [&](const OUString& search, bool regex, bool caseSensitive) { return descriptors.get(d.doc, search, regex, caseSensitive); },
-        [&](const Reference<text::XTextRange>& hit, const Reference<text::XText>& s) { return d.inStory(hit, s); });
+        [&](const Reference<text::XTextRange>& hit, const Reference<text::XText>& s) { return d.inStory(hit, s); }, quiet);
     if (!counts)
         return std::nullopt;
     r.counts = std::move(*counts);
@@ -410,7 +449,8 @@ Any replaceFromRow(const Sequence<beans::NamedValue>& args, Descriptors& descrip
     Reference<text::XTextTable> t = tableRow(d, arg<sal_Int32>(args, "Table"), row);
 
     LayoutOnce layout(d.doc);
-    const RowFindResult r = replaceOnceFromRow(d, t, row, f, descriptors);
+    qm::inoffice::QuietEdits quiet(d.doc);
+    const RowFindResult r = replaceOnceFromRow(d, t, row, f, descriptors, quiet);
     Sequence<Any> out(2);
     out.getArray()[0] <<= r.count;
     out.getArray()[1] <<= selectAfter(d, r);
@@ -446,8 +486,10 @@ Any replaceFromRowEach(const Sequence<beans::NamedValue>& args, Descriptors& des
     }
     Sequence<sal_Int32> ran(2 * finds.getLength());
     LayoutOnce layout(d.doc);
+    NoUndo noUndo(d.doc, !arg<bool>(args, "Undo", true));
+    qm::inoffice::QuietEdits quiet(d.doc);
     if (!primaries.empty()) {
-        if (const std::optional<RowFillResult> r = replaceTogetherFromRow(d, t, row, primaries, descriptors)) {
+        if (const std::optional<RowFillResult> r = replaceTogetherFromRow(d, t, row, primaries, descriptors, quiet)) {
             for (size_t i = 0; i < primaries.size(); ++i) {
                 ran.getArray()[2 * i] = r->counts[i];
                 ran.getArray()[2 * i + 1] = 0;
@@ -467,7 +509,7 @@ Any replaceFromRowEach(const Sequence<beans::NamedValue>& args, Descriptors& des
             if (way == 1 && retries[i].search.isEmpty())
                 break;
             try {
-                last = replaceOnceFromRow(d, t, row, way == 0 ? primaries[i] : retries[i], descriptors);
+                last = replaceOnceFromRow(d, t, row, way == 0 ? primaries[i] : retries[i], descriptors, quiet);
                 any = true;
                 ran.getArray()[2 * i] = last.count;
                 ran.getArray()[2 * i + 1] = way;
@@ -495,10 +537,12 @@ Any deleteFromRow(const Sequence<beans::NamedValue>& args, Descriptors& descript
     Reference<text::XTextTable> t = tableRow(d, arg<sal_Int32>(args, "Table"), row);
     Reference<text::XText> first(d.cellAt(t, row, 0), UNO_QUERY_THROW);
     LayoutOnce layout(d.doc);
+    NoUndo noUndo(d.doc, !arg<bool>(args, "Undo", true));
+    qm::inoffice::QuietEdits quiet(d.doc);
     return Any(qm::inoffice::deleteForward(
         d.doc, std::vector<OUString>(pieces.begin(), pieces.end()), first->getStart(), d.body,
         [&](const OUString& search, bool regex, bool caseSensitive) { return descriptors.get(d.doc, search, regex, caseSensitive); },
-        [&](const Reference<text::XTextRange>& hit, const Reference<text::XText>& s) { return d.inStory(hit, s); }));
+        [&](const Reference<text::XTextRange>& hit, const Reference<text::XText>& s) { return d.inStory(hit, s); }, quiet));
 }
 
 // A document's queued replace-alls over its searched stories (StoryReplace.h), laid out once.
@@ -512,32 +556,6 @@ Any replaceInStories(const Sequence<beans::NamedValue>& args, Descriptors& descr
         [&](const OUString& search, bool regex, bool caseSensitive) { return descriptors.get(d.doc, search, regex, caseSensitive); },
         [&](const Reference<text::XTextRange>& hit, const Reference<text::XText>& story) { return d.inStory(hit, story); }));
 }
-
-// Keeps the office from recording undo steps while it lives: for edits whose undo the caller
-// clears right after, recording them costs the office a copy of the whole table per row.
-class NoUndo {
-public:
-    NoUndo(const Reference<text::XTextDocument>& doc, bool active)
-    {
-        if (active) {
-            um_ = Reference<document::XUndoManagerSupplier>(doc, UNO_QUERY_THROW)->getUndoManager();
-            um_->lock();
-        }
-    }
-    ~NoUndo()
-    {
-        try {
-            if (um_.is())
-                um_->unlock();
-        } catch (const uno::Exception&) {
-        }
-    }
-    NoUndo(const NoUndo&) = delete;
-    NoUndo& operator=(const NoUndo&) = delete;
-
-private:
-    Reference<document::XUndoManager> um_;
-};
 
 // Below a table row, the copied rows appended to its table: Rows(n).Select, GoTo the next line
 // (below the table), PasteAppendTable (the table above the selection gets the rows, the copy is

@@ -14,7 +14,7 @@ namespace qm::inoffice {
 std::optional<std::vector<sal_Int32>> replaceForwardTogether(const Reference<text::XTextDocument>& doc,
                                                              const std::vector<std::optional<Token>>& tokens,
                                                              const Reference<text::XTextRange>& from, const Reference<text::XText>& story,
-                                                             const DescriptorFor& descriptor, const InStory& inStory)
+                                                             const DescriptorFor& descriptor, const InStory& inStory, QuietEdits& quiet)
 {
     const std::optional<TokenUnion> u = TokenUnion::make(tokens);
     if (!u)
@@ -64,6 +64,7 @@ std::optional<std::vector<sal_Int32>> replaceForwardTogether(const Reference<tex
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
         Reference<text::XTextCursor> c = it->range->getText()->createTextCursorByRange(it->range);
         c->setString(u->token(it->group).value);
+        quiet.changed();
         ++counts[u->entry(it->group)];
     }
     return counts;
@@ -105,7 +106,7 @@ Reference<text::XTextRange> findPieces(const Reference<util::XSearchable>& searc
 } // namespace
 
 sal_Int32 deleteForward(const Reference<text::XTextDocument>& doc, const std::vector<rtl::OUString>& pieces, const Reference<text::XTextRange>& from,
-                        const Reference<text::XText>& story, const DescriptorFor& descriptor, const InStory& inStory)
+                        const Reference<text::XText>& story, const DescriptorFor& descriptor, const InStory& inStory, QuietEdits& quiet)
 {
     if (pieces.empty())
         return 0;
@@ -121,6 +122,7 @@ sal_Int32 deleteForward(const Reference<text::XTextDocument>& doc, const std::ve
             break;
         Reference<text::XTextCursor> c = hit->getText()->createTextCursorByRange(hit);
         c->setString(rtl::OUString());
+        quiet.changed();
         pos = c->getEnd();
         ++n;
     }

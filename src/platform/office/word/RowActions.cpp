@@ -52,6 +52,13 @@ std::optional<OfficeFind> officeFind(const Find& f)
     return o;
 }
 
+// A pooled document goes back to the pool by undoing its hand-out, which its UndoClear leaves
+// alone: its edits are recorded whatever the caller does with the undo.
+bool recordsUndo(const DocState& d, bool undoable)
+{
+    return undoable || (d.pooled && !d.undoUnsafe);
+}
+
 void setFind(Find& to, const Find& from)
 {
     to.Text = from.Text;
@@ -121,7 +128,7 @@ bool Document::ReplaceAllFromRow(long tableNo, long row)
     });
 }
 
-void Document::ReplaceAllFromRowEach(long tableNo, long row, const QList<RowFind>& finds)
+void Document::ReplaceAllFromRowEach(long tableNo, long row, const QList<RowFind>& finds, bool undoable)
 {
     needSelection(d_);
     Find& sf = d_->selFind;
@@ -151,7 +158,7 @@ void Document::ReplaceAllFromRowEach(long tableNo, long row, const QList<RowFind
         try {
             guarded(QStringLiteral("Find.Execute"), [&] {
             Sequence<Any> out;
-            rowAction(job, *d_, "ReplaceFromRowEach", tableNo, row, {{OU("Finds"), Any(specs)}}) >>= out;
+            rowAction(job, *d_, "ReplaceFromRowEach", tableNo, row, {{OU("Finds"), Any(specs)}, {OU("Undo"), Any(recordsUndo(*d_, undoable))}}) >>= out;
             Sequence<sal_Int32> ran;
             if (out.getLength() != 2 || !(out[0] >>= ran) || ran.getLength() != 2 * batch.size())
                 raise(err::CommandFailed, QStringLiteral("The office's answer is not understood"), QStringLiteral("Find"));
@@ -218,7 +225,7 @@ bool Document::RowCellsMayEndInBreaks(long tableNo, long row)
     });
 }
 
-bool Document::DeleteAllFromRow(long tableNo, long row, const QString& find)
+bool Document::DeleteAllFromRow(long tableNo, long row, const QString& find, bool undoable)
 {
     needSelection(d_);
     Reference<css::task::XJob> job(d_->inst->inOffice(), UNO_QUERY);
@@ -240,7 +247,7 @@ bool Document::DeleteAllFromRow(long tableNo, long row, const QString& find)
     Instance::Watch watch(*d_->inst, 60000);
     return guarded(QStringLiteral("Find.Execute"), [&] {
         sal_Int32 n = 0;
-        if (!(rowAction(job, *d_, "DeleteFromRow", tableNo, row, {{OU("Pieces"), Any(pieces)}}) >>= n))
+        if (!(rowAction(job, *d_, "DeleteFromRow", tableNo, row, {{OU("Pieces"), Any(pieces)}, {OU("Undo"), Any(recordsUndo(*d_, undoable))}}) >>= n))
             raise(err::CommandFailed, QStringLiteral("The office's answer is not understood"), QStringLiteral("Find"));
         for (sal_Int32 i = 0; i < n; ++i)
             d_->textAdded(QString());

@@ -982,12 +982,13 @@ public:
     // Each find in turn set on the selection's Find, then ReplaceAllFromRow; one that fails is set
     // and run once more as its retry, when it has one, and a failing retry is passed over. The
     // selection's Find is left as the last one set. One call into the office for consecutive finds
-    // it can do.
+    // it can do. `undoable` false: the caller clears the undo before anyone reads it, so the office
+    // records no undo steps for the edits of that call.
     struct RowFind {
         word::Find find;
         std::optional<word::Find> retry;
     };
-    void ReplaceAllFromRowEach(long tableNo, long row, const QList<RowFind>& finds);
+    void ReplaceAllFromRowEach(long tableNo, long row, const QList<RowFind>& finds, bool undoable = true);
     // A replace-all of `find` over every story StoryRanges holds, as each story's Find executes
     // it (MatchCase and MatchWholeWord off, Wrap continue): put off, and made with the ones after
     // it in one call into the office before anything else reads or changes the document. When
@@ -1002,8 +1003,8 @@ public:
     bool RowCellsMayEndInBreaks(long tableNo, long row);
     // Tables(tableNo).Rows(row).Range.Find with `find` (wildcards), a replace-all with nothing: from
     // the row's first cell to the end of the main text; the selection stays. One call into the
-    // office when it can. True when something was deleted.
-    bool DeleteAllFromRow(long tableNo, long row, const QString& find);
+    // office when it can. True when something was deleted. `undoable` as for ReplaceAllFromRowEach.
+    bool DeleteAllFromRow(long tableNo, long row, const QString& find, bool undoable = true);
     // Tables(tableNo).Rows(row).Select and Selection.GoTo(wdGoToLine, wdGoToNext, 1), then
     // Selection.PasteAppendTable: one call into the office when it can. `placed` tells whether the
     // first two succeeded; a failing paste raises as PasteAppendTable does. `undoable` false: the
