@@ -103,7 +103,10 @@ void ItemLeftoverCleanup()
         return;
     }
     const bool ok = resume([&] {
-        word::Document(run.WordDoc).DeleteAllFromRow(layout.TableNo, layout.ItemStart, kLeftover, !run.undoClearedAfter);
+        // The run's UndoClear and the trim check of the row's cells come next: the office makes
+        // them in the same call.
+        const word::Document::AfterRowDelete after{run.undoClearedAfter, layout.TableFormat.lastRow()};
+        word::Document(run.WordDoc).DeleteAllFromRow(layout.TableNo, layout.ItemStart, kLeftover, !run.undoClearedAfter, after);
     }).ok();
     noteCleaned(ok);
 }

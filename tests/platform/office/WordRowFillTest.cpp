@@ -1,5 +1,6 @@
 // A table row's fill and leftover clean-up in the office: the document ends modified exactly when
-// something was replaced, and undo steps are recorded only where the caller keeps the undo.
+// something was replaced, undo steps are recorded only where the caller keeps the undo, and what
+// the clean-up does besides holds until the next edit.
 
 #include "OfficeFixture.h"
 
@@ -18,8 +19,9 @@ using namespace qm::office::word;
 
 namespace {
 
-// Heading, a table of a header row and the template row "#Name" | "#Value", and text below.
-Document rowDocument()
+// Heading, a table of a header row, the template row "#Name" | "#Value" and `more` empty rows,
+// and text below.
+Document rowDocument(int more = 0)
 {
     auto app = sharedWord();
     Document d = app->Documents().Add();
@@ -27,7 +29,7 @@ Document rowDocument()
     auto doc = unoDoc(d);
     Reference<css::text::XTextTable> t(Reference<css::lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW)
                                            ->createInstance(OU("com.sun.star.text.TextTable")), UNO_QUERY_THROW);
-    t->initialize(2, 2);
+    t->initialize(2 + more, 2);
     Reference<css::text::XText> body = doc->getText();
     body->insertTextContent(body->getEnd(), t.get(), false);
     Reference<css::text::XText>(t->getCellByName(OU("A1")), UNO_QUERY_THROW)->setString(OU("Name"));
@@ -93,4 +95,47 @@ TEST(WordRowFill, ModifiedExactlyWhenSomethingChangedAndUndoOnlyWhereKept)
             }
             d.Close(false);
         }
+}
+
+// The clean-up's call also clears the undo and reads another row's cells; an edit after it makes
+// UndoClear and the trim check ask the office again.
+TEST(WordRowFill, TheCleanUpsUndoClearAndCellReadHoldUntilTheNextEdit)
+{
+    auto app = sharedWord();
+    ASSERT_TRUE(app->instance()->inOffice().is()) << "the program's component is not loaded";
+    Document d = rowDocument(1);
+    auto um = Reference<css::document::XUndoManagerSupplier>(unoDoc(d), UNO_QUERY_THROW)->getUndoManager();
+    Table t = d.Tables()(1);
+    Selection sel = app->Selection();
+    const auto toCellEnd = [&](long row, long col) {
+        t.Cell(row, col).Select();
+        sel.MoveLeft(wdCharacter, 1, wdExtend);
+        sel.MoveRight(wdCharacter, 1);
+    };
+    toCellEnd(3, 2);
+    sel.TypeText(QString(QChar(11))); // B3 ends in a line break
+    ASSERT_TRUE(um->isUndoPossible());
+
+    EXPECT_TRUE(d.DeleteAllFromRow(1, 2, QStringLiteral("#<([A-Z])*([A-Z,1-9,a-z])>"), true, {true, 3}));
+    EXPECT_EQ(t.Cell(2, 1).Range().Text(), QStringLiteral("\r\x07"));
+    EXPECT_FALSE(um->isUndoPossible());
+    EXPECT_TRUE(d.RowCellsMayEndInBreaks(1, 3));
+    EXPECT_FALSE(d.RowCellsMayEndInBreaks(1, 2));
+
+    // The break taken out again: an edit the undo records and the trim check sees.
+    toCellEnd(3, 2);
+    sel.MoveLeft(wdCharacter, 1, wdExtend);
+    sel.Delete(wdCharacter, 1);
+    EXPECT_FALSE(d.RowCellsMayEndInBreaks(1, 3));
+    ASSERT_TRUE(um->isUndoPossible());
+    d.UndoClear();
+    EXPECT_FALSE(um->isUndoPossible());
+
+    // Nothing asked besides: the undo stays.
+    toCellEnd(3, 2);
+    sel.TypeText(QString(QChar(11)));
+    EXPECT_FALSE(d.DeleteAllFromRow(1, 2, QStringLiteral("#<([A-Z])*([A-Z,1-9,a-z])>")));
+    EXPECT_TRUE(um->isUndoPossible());
+    EXPECT_TRUE(d.RowCellsMayEndInBreaks(1, 3));
+    d.Close(false);
 }

@@ -527,22 +527,59 @@ Any replaceFromRowEach(const Sequence<beans::NamedValue>& args, Descriptors& des
     return Any(out);
 }
 
+// The office's own string of every cell of a table row, in cell order.
+Sequence<OUString> cellStrings(Doc& d, const Reference<text::XTextTable>& t, sal_Int32 row)
+{
+    const int n = d.rowCellCount(t, row);
+    Sequence<OUString> out(n);
+    for (int c = 0; c < n; ++c)
+        out.getArray()[c] = Reference<text::XText>(d.cellAt(t, row, c), UNO_QUERY_THROW)->getString();
+    return out;
+}
+
 // Tables(n).Rows(r).Range.Find's replace-all with nothing, for a search in pieces (RowFill.h):
-// from the row's first cell to the end of the main text. Returns the number deleted.
+// from the row's first cell to the end of the main text. After it, what the caller would ask
+// next: "ClearUndo" the undo cleared, "CellsOfRow" (-1: none) that row's cell strings.
+// Returns {the number deleted, whether the undo was cleared, whether the cells were read, the
+// cells}; what comes after the deletion may fail without failing it.
 Any deleteFromRow(const Sequence<beans::NamedValue>& args, Descriptors& descriptors)
 {
     Doc d(arg<Reference<uno::XInterface>>(args, "Document"));
     const sal_Int32 row = arg<sal_Int32>(args, "Row");
     const auto pieces = arg<Sequence<OUString>>(args, "Pieces");
+    const sal_Int32 cellsOfRow = arg<sal_Int32>(args, "CellsOfRow", -1);
     Reference<text::XTextTable> t = tableRow(d, arg<sal_Int32>(args, "Table"), row);
     Reference<text::XText> first(d.cellAt(t, row, 0), UNO_QUERY_THROW);
     LayoutOnce layout(d.doc);
-    NoUndo noUndo(d.doc, !arg<bool>(args, "Undo", true));
-    qm::inoffice::QuietEdits quiet(d.doc);
-    return Any(qm::inoffice::deleteForward(
-        d.doc, std::vector<OUString>(pieces.begin(), pieces.end()), first->getStart(), d.body,
-        [&](const OUString& search, bool regex, bool caseSensitive) { return descriptors.get(d.doc, search, regex, caseSensitive); },
-        [&](const Reference<text::XTextRange>& hit, const Reference<text::XText>& s) { return d.inStory(hit, s); }, quiet));
+    sal_Int32 n = 0;
+    {
+        NoUndo noUndo(d.doc, !arg<bool>(args, "Undo", true));
+        qm::inoffice::QuietEdits quiet(d.doc);
+        n = qm::inoffice::deleteForward(
+            d.doc, std::vector<OUString>(pieces.begin(), pieces.end()), first->getStart(), d.body,
+            [&](const OUString& search, bool regex, bool caseSensitive) { return descriptors.get(d.doc, search, regex, caseSensitive); },
+            [&](const Reference<text::XTextRange>& hit, const Reference<text::XText>& s) { return d.inStory(hit, s); }, quiet);
+    }
+    Sequence<Any> out(4);
+    out.getArray()[0] <<= n;
+    out.getArray()[1] <<= false;
+    out.getArray()[2] <<= false;
+    out.getArray()[3] <<= Sequence<OUString>();
+    if (arg<bool>(args, "ClearUndo", false)) {
+        try {
+            Reference<document::XUndoManagerSupplier>(d.doc, UNO_QUERY_THROW)->getUndoManager()->clear();
+            out.getArray()[1] <<= true;
+        } catch (const uno::Exception&) {
+        }
+    }
+    if (cellsOfRow >= 0) {
+        try {
+            out.getArray()[3] <<= cellStrings(d, d.tableAt(arg<sal_Int32>(args, "Table")), cellsOfRow);
+            out.getArray()[2] <<= true;
+        } catch (const uno::Exception&) {
+        }
+    }
+    return Any(out);
 }
 
 // A document's queued replace-alls over its searched stories (StoryReplace.h), laid out once.
@@ -660,18 +697,13 @@ Any appendRowsBelow(const Sequence<beans::NamedValue>& args)
     return Any(out);
 }
 
-// The office's own string of every cell of a table row, in cell order.
+// RowCellStrings: cellStrings of a table row.
 Any rowCellStrings(const Sequence<beans::NamedValue>& args)
 {
     Doc d(arg<Reference<uno::XInterface>>(args, "Document"));
     const sal_Int32 tableIndex = arg<sal_Int32>(args, "Table");
     const sal_Int32 row = arg<sal_Int32>(args, "Row");
-    Reference<text::XTextTable> t = d.tableAt(tableIndex);
-    const int n = d.rowCellCount(t, row);
-    Sequence<OUString> out(n);
-    for (int c = 0; c < n; ++c)
-        out.getArray()[c] = Reference<text::XText>(d.cellAt(t, row, c), UNO_QUERY_THROW)->getString();
-    return Any(out);
+    return Any(cellStrings(d, d.tableAt(tableIndex), row));
 }
 
 // Whole rows of a sheet copied into room made for them (SheetRows.h); the copied rows' address

@@ -147,6 +147,14 @@ struct DocState : DocParts, std::enable_shared_from_this<DocState> {
     // Pastes and inserted files: the office's undo of them has left documents other than they were
     // and crashed the office, so such a document is closed for real.
     bool undoUnsafe = false;
+    // What a row clean-up in the office answered besides (Document::DeleteAllFromRow), valid
+    // while `edits` stands where it stood then: the undo it cleared, and whether a cell of that
+    // row may end in a break.
+    long undoClearedAt = -1;
+    struct RowCells {
+        long table = 0, row = 0, at = -1;
+        bool mayEndInBreaks = true;
+    } rowCells;
 
     word::Find selFind;
 

@@ -409,6 +409,8 @@ Selection Document::Selection() const
 void Document::UndoClear()
 {
     needDocument(d_);
+    if (d_->undoClearedAt == d_->edits)
+        return; // cleared by the last row clean-up, and nothing edited since
     if (d_->pooled) {
         // The item's undo context takes the document back at Close; while it is open the office
         // offers no undo, as after a clear.

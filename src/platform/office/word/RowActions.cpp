@@ -59,6 +59,16 @@ bool recordsUndo(const DocState& d, bool undoable)
     return undoable || (d.pooled && !d.undoUnsafe);
 }
 
+// Paragraph ends and line breaks both read as a line feed in the office's string of a cell; an
+// empty last paragraph or a closing line break leaves one at its end.
+bool mayEndInBreaks(const Sequence<rtl::OUString>& cells)
+{
+    for (const auto& c : cells)
+        if (c.endsWith(OU("\n")))
+            return true;
+    return false;
+}
+
 void setFind(Find& to, const Find& from)
 {
     to.Text = from.Text;
@@ -204,6 +214,8 @@ void Document::ReplaceAllFromRowEach(long tableNo, long row, const QList<RowFind
 bool Document::RowCellsMayEndInBreaks(long tableNo, long row)
 {
     needSelection(d_);
+    if (d_->rowCells.at == d_->edits && d_->rowCells.table == tableNo && d_->rowCells.row == row)
+        return d_->rowCells.mayEndInBreaks;
     Reference<css::task::XJob> job(d_->inst->inOffice(), UNO_QUERY);
     if (!job.is()) {
         // A cell's Word text ends in its own tail, so an ending not in the row's text is in none
@@ -216,16 +228,11 @@ bool Document::RowCellsMayEndInBreaks(long tableNo, long row)
         Sequence<rtl::OUString> cells;
         if (!(rowAction(job, *d_, "RowCellStrings", tableNo, row, {}) >>= cells))
             raise(err::CommandFailed, QStringLiteral("The office's answer is not understood"), QStringLiteral("Row"));
-        // Paragraph ends and line breaks both read as a line feed in the office's string; an
-        // empty last paragraph or a closing line break leaves one at the end.
-        for (const auto& c : cells)
-            if (c.endsWith(OU("\n")))
-                return true;
-        return false;
+        return mayEndInBreaks(cells);
     });
 }
 
-bool Document::DeleteAllFromRow(long tableNo, long row, const QString& find, bool undoable)
+bool Document::DeleteAllFromRow(long tableNo, long row, const QString& find, bool undoable, AfterRowDelete after)
 {
     needSelection(d_);
     Reference<css::task::XJob> job(d_->inst->inOffice(), UNO_QUERY);
@@ -245,12 +252,26 @@ bool Document::DeleteAllFromRow(long tableNo, long row, const QString& find, boo
     for (int i = 0; i < spec.pieces.size(); ++i)
         pieces.getArray()[i] = toOU(spec.pieces[i]);
     Instance::Watch watch(*d_->inst, 60000);
+    // A pooled document's UndoClear leaves its hand-out's undo context alone.
+    const bool clearUndo = after.undoClear && !d_->pooled;
     return guarded(QStringLiteral("Find.Execute"), [&] {
+        Sequence<Any> out;
+        rowAction(job, *d_, "DeleteFromRow", tableNo, row,
+                  {{OU("Pieces"), Any(pieces)},
+                   {OU("Undo"), Any(recordsUndo(*d_, undoable))},
+                   {OU("ClearUndo"), Any(clearUndo)},
+                   {OU("CellsOfRow"), Any(sal_Int32(after.cellsRow - 1))}}) >>= out;
         sal_Int32 n = 0;
-        if (!(rowAction(job, *d_, "DeleteFromRow", tableNo, row, {{OU("Pieces"), Any(pieces)}, {OU("Undo"), Any(recordsUndo(*d_, undoable))}}) >>= n))
+        bool cleared = false, read = false;
+        Sequence<rtl::OUString> cells;
+        if (out.getLength() != 4 || !(out[0] >>= n) || !(out[1] >>= cleared) || !(out[2] >>= read) || !(out[3] >>= cells))
             raise(err::CommandFailed, QStringLiteral("The office's answer is not understood"), QStringLiteral("Find"));
         for (sal_Int32 i = 0; i < n; ++i)
             d_->textAdded(QString());
+        if (cleared)
+            d_->undoClearedAt = d_->edits;
+        if (read)
+            d_->rowCells = {tableNo, after.cellsRow, d_->edits, mayEndInBreaks(cells)};
         return n > 0;
     });
 }

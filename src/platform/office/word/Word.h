@@ -1004,7 +1004,14 @@ public:
     // Tables(tableNo).Rows(row).Range.Find with `find` (wildcards), a replace-all with nothing: from
     // the row's first cell to the end of the main text; the selection stays. One call into the
     // office when it can. True when something was deleted. `undoable` as for ReplaceAllFromRowEach.
-    bool DeleteAllFromRow(long tableNo, long row, const QString& find, bool undoable = true);
+    // In the same call, where the office can: `after.undoClear` the undo cleared as UndoClear
+    // clears it (which then has nothing left to do until the next edit), and the cells of row
+    // `after.cellsRow` (0: none) read for RowCellsMayEndInBreaks until the next edit.
+    struct AfterRowDelete {
+        bool undoClear;
+        long cellsRow;
+    };
+    bool DeleteAllFromRow(long tableNo, long row, const QString& find, bool undoable = true, AfterRowDelete after = {false, 0});
     // Tables(tableNo).Rows(row).Select and Selection.GoTo(wdGoToLine, wdGoToNext, 1), then
     // Selection.PasteAppendTable: one call into the office when it can. `placed` tells whether the
     // first two succeeded; a failing paste raises as PasteAppendTable does. `undoable` false: the
