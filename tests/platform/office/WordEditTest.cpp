@@ -4,12 +4,14 @@
 #include <com/sun/star/awt/FontWeight.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,6 +27,8 @@
 #include "support/TestEnv.h"
 
 #include <cups/cups.h>
+
+#include <functional>
 
 using namespace qm::office;
 using namespace qm::office::test;
@@ -590,6 +594,8 @@ Find rowFind(const char* text, const char* with, bool wildcards)
     return f;
 }
 
+Document::RowFind wildcardRowFind(const char* text, const char* with) { return {rowFind(text, with, true), std::nullopt}; }
+
 } // namespace
 
 // A row's finds made in one office call leave what each find made by select, collapse and
@@ -726,4 +732,96 @@ TEST(WordDocument, CloseWithSavingSavesFirst)
     Document unnamed = app->Documents().Add();
     EXPECT_NO_THROW(unnamed.Close(true));
     EXPECT_THROW(unnamed.Content(), qm::automation::AutomationError);
+}
+
+// A table row's fill and leftover clean-up in the office: the document ends modified exactly when
+// something was replaced, and undo steps are recorded only where the caller keeps the undo.
+TEST(WordRowFill, ModifiedExactlyWhenSomethingChangedAndUndoOnlyWhereKept)
+{
+    auto app = sharedWord();
+    ASSERT_TRUE(app->instance()->inOffice().is()) << "the program's component is not loaded";
+    struct Case {
+        const char* name;
+        std::function<void(Document&, bool undoable)> act;
+        bool changes;
+        const char* cell; // A2's text after it
+    };
+    const QList<Case> cases = {
+        // One search for both tokens, and one by one (a value holding "#" rules the union out).
+        {"fill together", [](Document& d, bool u) { d.ReplaceAllFromRowEach(1, 2, {wildcardRowFind("#<Name>", "Ann"), wildcardRowFind("#<Value>", "V")}, u); },
+         true, "Ann"},
+        {"fill one by one", [](Document& d, bool u) { d.ReplaceAllFromRowEach(1, 2, {wildcardRowFind("#<Name>", "A#n")}, u); }, true, "A#n"},
+        {"fill finding nothing", [](Document& d, bool u) { d.ReplaceAllFromRowEach(1, 2, {wildcardRowFind("#<Gone>", "x")}, u); }, false, "#Name"},
+        {"clean-up", [](Document& d, bool u) { EXPECT_TRUE(d.DeleteAllFromRow(1, 2, QStringLiteral("#<([A-Z])*([A-Z,1-9,a-z])>"), u)); },
+         true, ""},
+        {"clean-up finding nothing", [](Document& d, bool u) { EXPECT_FALSE(d.DeleteAllFromRow(1, 2, QStringLiteral("#<Gone>"), u)); },
+         false, "#Name"},
+    };
+    for (const Case& c : cases)
+        for (bool undoable : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (undoable ? ", undo kept" : ", undo cleared after"));
+            Document d = tableDocument(1);
+            auto doc = unoDoc(d);
+            Reference<css::util::XModifiable> mod(doc, UNO_QUERY_THROW);
+            auto um = Reference<css::document::XUndoManagerSupplier>(doc, UNO_QUERY_THROW)->getUndoManager();
+            mod->setModified(false);
+            um->clear();
+
+            c.act(d, undoable);
+
+            EXPECT_EQ(d.Tables()(1).Cell(2, 1).Range().Text(), QString::fromUtf8(c.cell) + QStringLiteral("\r\x07"));
+            EXPECT_EQ(bool(mod->isModified()), c.changes);
+            EXPECT_EQ(bool(um->isUndoPossible()), c.changes && undoable);
+            EXPECT_FALSE(um->isLocked());
+            if (c.changes && undoable) {
+                for (int n = 0; n < 10 && um->isUndoPossible(); ++n)
+                    um->undo();
+                EXPECT_EQ(d.Tables()(1).Cell(2, 1).Range().Text(), QStringLiteral("#Name\r\x07"));
+            }
+            d.Close(false);
+        }
+}
+
+// The clean-up's call also clears the undo and reads another row's cells (B3, which ends in a line
+// break once the clean-up has emptied it); an edit after it makes UndoClear and the trim check ask
+// the office again.
+TEST(WordRowFill, TheCleanUpsUndoClearAndCellReadHoldUntilTheNextEdit)
+{
+    auto app = sharedWord();
+    ASSERT_TRUE(app->instance()->inOffice().is()) << "the program's component is not loaded";
+    Document d = tableDocument(2);
+    auto um = Reference<css::document::XUndoManagerSupplier>(unoDoc(d), UNO_QUERY_THROW)->getUndoManager();
+    Table t = d.Tables()(1);
+    Selection sel = app->Selection();
+    const auto toCellEnd = [&](long row, long col) {
+        t.Cell(row, col).Select();
+        sel.MoveLeft(wdCharacter, 1, wdExtend);
+        sel.MoveRight(wdCharacter, 1);
+    };
+    toCellEnd(3, 2);
+    sel.TypeText(QString(QChar(11))); // B3 ends in a line break
+    ASSERT_TRUE(um->isUndoPossible());
+
+    EXPECT_TRUE(d.DeleteAllFromRow(1, 2, QStringLiteral("#<([A-Z])*([A-Z,1-9,a-z])>"), true, {true, 3}));
+    EXPECT_EQ(t.Cell(2, 1).Range().Text(), QStringLiteral("\r\x07"));
+    EXPECT_FALSE(um->isUndoPossible());
+    EXPECT_TRUE(d.RowCellsMayEndInBreaks(1, 3));
+    EXPECT_FALSE(d.RowCellsMayEndInBreaks(1, 2));
+
+    // The break taken out again: an edit the undo records and the trim check sees.
+    toCellEnd(3, 2);
+    sel.MoveLeft(wdCharacter, 1, wdExtend);
+    sel.Delete(wdCharacter, 1);
+    EXPECT_FALSE(d.RowCellsMayEndInBreaks(1, 3));
+    ASSERT_TRUE(um->isUndoPossible());
+    d.UndoClear();
+    EXPECT_FALSE(um->isUndoPossible());
+
+    // Nothing asked besides: the undo stays.
+    toCellEnd(3, 2);
+    sel.TypeText(QString(QChar(11)));
+    EXPECT_FALSE(d.DeleteAllFromRow(1, 2, QStringLiteral("#<([A-Z])*([A-Z,1-9,a-z])>")));
+    EXPECT_TRUE(um->isUndoPossible());
+    EXPECT_TRUE(d.RowCellsMayEndInBreaks(1, 3));
+    d.Close(false);
 }
