@@ -79,7 +79,10 @@ void AppendTableTemplate(bool forceRestore, bool undoClearedAfter)
 
     // Below the last row, then the paste; from the paste on, every failing call is passed over.
     bool placed = false;
-    const auto pasted = resume([&] { printRun().WordDoc.PasteAppendTableBelowRow(layout.TableNo, last, placed, !undoClearedAfter); });
+    // The row loop's rows are laid out together when the run reads the document again.
+    const auto pasted = resume([&] {
+        printRun().WordDoc.PasteAppendTableBelowRow(layout.TableNo, last, placed, !undoClearedAfter, undoClearedAfter);
+    });
     if (!placed)
         return;
     if (pasted.failed()) {

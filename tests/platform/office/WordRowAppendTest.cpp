@@ -9,6 +9,7 @@
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/table/BorderLine2.hpp>
 #include <com/sun/star/table/BorderLineStyle.hpp>
@@ -144,9 +145,11 @@ struct Appended {
     long start = 0, end = 0;
     bool undoPossible = false;
     bool undoLocked = true;
+    bool heldBeforeRead = false; // the layout still held after the appends
+    bool heldAfterRead = true;   // and after the text was read through the stand-in
 };
 
-enum class Way { ThreeCalls, OneCall, OneCallNoUndo };
+enum class Way { ThreeCalls, OneCall, OneCallNoUndo, OneCallHeld };
 
 // Two items appended below the template rows of the formatted document.
 Appended appendTwice(Application& app, Way way)
@@ -158,6 +161,7 @@ Appended appendTwice(Application& app, Way way)
     sel.MoveDown(wdLine, 1, wdExtend);
     sel.Copy();
     auto um = Reference<css::document::XUndoManagerSupplier>(unoDoc(d), UNO_QUERY_THROW)->getUndoManager();
+    Reference<css::frame::XModel> model(unoDoc(d), UNO_QUERY_THROW);
     for (int item = 0; item < 2; ++item) {
         um->clear();
         const long last = t.Rows().Count();
@@ -167,11 +171,19 @@ Appended appendTwice(Application& app, Way way)
             sel.PasteAppendTable();
         } else {
             bool placed = false;
-            d.PasteAppendTableBelowRow(1, last, placed, way != Way::OneCallNoUndo);
+            d.PasteAppendTableBelowRow(1, last, placed, way == Way::OneCall, way == Way::OneCallHeld);
             EXPECT_TRUE(placed);
         }
     }
-    Appended a{tableLook(d), d.Content().Text(), sel.Start(), sel.End(), bool(um->isUndoPossible()), bool(um->isLocked())};
+    Appended a;
+    a.heldBeforeRead = model->hasControllersLocked();
+    a.look = tableLook(d);
+    a.text = d.Content().Text();
+    a.heldAfterRead = model->hasControllersLocked();
+    a.start = sel.Start();
+    a.end = sel.End();
+    a.undoPossible = um->isUndoPossible();
+    a.undoLocked = um->isLocked();
     d.Close(false);
     return a;
 }
@@ -193,8 +205,8 @@ TEST(WordRowAppend, OneOfficeCallGivesTheFormattedRowsTheThreeCallsGive)
     EXPECT_TRUE(cellLook("C7").contains(QStringLiteral("[#Last] 100 0 1"))) << all.toStdString();
     EXPECT_TRUE(cellLook("B7").contains(QStringLiteral(" 3/60/"))) << all.toStdString();
 
-    for (Way way : {Way::OneCall, Way::OneCallNoUndo}) {
-        SCOPED_TRACE(way == Way::OneCall ? "with undo" : "without undo");
+    for (Way way : {Way::OneCall, Way::OneCallNoUndo, Way::OneCallHeld}) {
+        SCOPED_TRACE(way == Way::OneCall ? "with undo" : way == Way::OneCallNoUndo ? "without undo" : "laid out after");
         const Appended inOffice = appendTwice(*app, way);
         EXPECT_EQ(inOffice.look, byHand.look);
         EXPECT_EQ(inOffice.text, byHand.text);
@@ -203,6 +215,9 @@ TEST(WordRowAppend, OneOfficeCallGivesTheFormattedRowsTheThreeCallsGive)
         // Undo steps only where asked for; the undo manager is never left locked.
         EXPECT_EQ(inOffice.undoPossible, way == Way::OneCall);
         EXPECT_FALSE(inOffice.undoLocked);
+        // Held, the rows wait for their layout until the text is read, and only then.
+        EXPECT_EQ(inOffice.heldBeforeRead, way == Way::OneCallHeld);
+        EXPECT_FALSE(inOffice.heldAfterRead);
     }
     EXPECT_TRUE(byHand.undoPossible);
 

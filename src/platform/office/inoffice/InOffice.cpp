@@ -594,23 +594,67 @@ Any replaceInStories(const Sequence<beans::NamedValue>& args, Descriptors& descr
         [&](const Reference<text::XTextRange>& hit, const Reference<text::XText>& story) { return d.inStory(hit, story); }));
 }
 
+// The program's hold on a document's layout: one level of controller lock that outlives the call,
+// taken or given back here and released by the program before anything else reads the document.
+// A call that fails leaves the hold as it found it.
+class LayoutHold {
+public:
+    LayoutHold(const Reference<text::XTextDocument>& doc, bool held) : model_(doc, UNO_QUERY_THROW), was_(held), now_(held) {}
+    void set(bool on)
+    {
+        if (on == now_)
+            return;
+        if (on)
+            model_->lockControllers();
+        else
+            model_->unlockControllers();
+        now_ = on;
+    }
+    bool held() const { return now_; }
+    void keep() { was_ = now_; }
+    ~LayoutHold()
+    {
+        try {
+            set(was_);
+        } catch (const uno::Exception&) {
+        }
+    }
+    LayoutHold(const LayoutHold&) = delete;
+    LayoutHold& operator=(const LayoutHold&) = delete;
+
+private:
+    Reference<frame::XModel> model_;
+    bool was_, now_;
+};
+
+template <class T>
+T optionalArg(const Sequence<beans::NamedValue>& args, const char* name, T fallback)
+{
+    for (const auto& a : args)
+        if (a.Name.equalsAscii(name))
+            a.Value >>= fallback;
+    return fallback;
+}
+
 // Below a table row, the copied rows appended to its table: Rows(n).Select, GoTo the next line
 // (below the table), PasteAppendTable (the table above the selection gets the rows, the copy is
-// pasted into them, the selection goes back). Returns {stage, cursor}: 0 the place below could not
-// be taken (nothing pasted), 1 no table above it, 2 done, with the selection's model cursor; an
-// exception from the paste itself passes. "Undo" false: no undo steps are recorded for it.
+// pasted into them, the selection goes back). Returns {stage, cursor, held}: stage 0 the place
+// below could not be taken (nothing pasted), 1 no table above it, 2 done, with the selection's
+// model cursor; an exception from the paste itself passes. "Undo" false: no undo steps are
+// recorded for it. "Hold" true: the layout is held after the call where the walk needed no view
+// ("Held": the program holds it already); held answers whether it is.
 Any appendRowsBelow(const Sequence<beans::NamedValue>& args)
 {
     Doc d(arg<Reference<uno::XInterface>>(args, "Document"));
     const sal_Int32 row = arg<sal_Int32>(args, "Row");
     const sal_Int32 rows = arg<sal_Int32>(args, "Rows");
     const Reference<datatransfer::XTransferable> copy(arg<Reference<uno::XInterface>>(args, "Copy"), UNO_QUERY_THROW);
-    bool undo = true;
-    for (const auto& a : args)
-        if (a.Name == "Undo")
-            a.Value >>= undo;
-    Sequence<Any> out(2);
+    const bool undo = optionalArg(args, "Undo", true);
+    const bool hold = optionalArg(args, "Hold", false);
+    LayoutHold holding(d.doc, optionalArg(args, "Held", false));
+    Sequence<Any> out(3);
     out.getArray()[0] <<= sal_Int32(0);
+    out.getArray()[2] <<= holding.held();
     // The walk below the table and the row insert are laid out together; the new rows' cell
     // selection needs their layout, so the paste is made with the controllers free.
     std::optional<LayoutOnce> layout(std::in_place, d.doc);
@@ -665,6 +709,12 @@ Any appendRowsBelow(const Sequence<beans::NamedValue>& args)
     out.getArray()[0] <<= sal_Int32(1);
 
     if (!above.is()) {
+        // The walk below needs the view: the rows held so far are laid out first.
+        if (holding.held()) {
+            holding.set(false);
+            layout.reset();
+            layout.emplace(d.doc);
+        }
         // The table above the selection.
         Reference<text::XTextCursor> cur = cc.is() ? cc : Reference<text::XTextCursor>(vc.get());
         Reference<text::XText> text = cur->getText();
@@ -688,12 +738,19 @@ Any appendRowsBelow(const Sequence<beans::NamedValue>& args)
     Reference<table::XTableRows> tr = above->getRows();
     const sal_Int32 at = tr->getCount();
     tr->insertByIndex(at, rows);
+    // The new rows' cell selection needs them laid out, and with them what the held steps did.
+    holding.set(false);
     layout.reset();
     d.selectCells(above, at, at + rows - 1);
     Reference<datatransfer::XTransferableSupplier>(d.ctrl, UNO_QUERY_THROW)->insertTransferable(copy);
     cc = d.selectRange(back);
+    // The steps that fill the rows read and edit only the model; the office lays them out, and
+    // runs its idle work over the whole document, only when the next rows need it.
+    holding.set(hold && above == t);
+    holding.keep();
     out.getArray()[0] <<= sal_Int32(2);
     out.getArray()[1] <<= cc;
+    out.getArray()[2] <<= holding.held();
     return Any(out);
 }
 

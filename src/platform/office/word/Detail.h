@@ -174,9 +174,16 @@ struct DocState : DocParts, std::enable_shared_from_this<DocState> {
     Reference<css::util::XReplaceable> replaceable;
     QHash<QString, bool> cellInBody; // table name -> the table stands in the main text
 
-    // Raises 91 for a closed document, 462 for a gone office; then makes the replace-alls
-    // put off so far, so that whatever follows sees them.
+    // Raises 91 for a closed document, 462 for a gone office; then lets the layout go and makes
+    // the replace-alls put off so far, so that whatever follows sees them.
     void check();
+    // check() for a table run's row steps, which read and edit only the model: the layout stays
+    // held across them.
+    void checkKeepingLayout();
+    // A table run's rows are laid out once, when something else reads the document: the office
+    // keeps one controller lock for us meanwhile.
+    bool layoutHeld = false;
+    void releaseLayout();
     void checkOpen() const;
     QList<StoryReplace> pendingReplaces;
     bool flushingReplaces = false;
@@ -265,6 +272,7 @@ struct FindScope {
 // A handle without a document (or range) raises 91 naming what it stands for.
 void needDocument(const std::shared_ptr<DocState>& d);
 void needSelection(const std::shared_ptr<DocState>& d);
+void needDocumentKeepingLayout(const std::shared_ptr<DocState>& d);
 void needRange(const std::shared_ptr<RangeRef>& r);
 // Typed text: CR is a paragraph, chr 11 a line break, chr 12 a page break; nothing else is special.
 QString literalAsReplacement(const QString& s);

@@ -36,6 +36,13 @@ void needSelection(const std::shared_ptr<DocState>& d)
     d->check();
 }
 
+void needDocumentKeepingLayout(const std::shared_ptr<DocState>& d)
+{
+    if (!d)
+        automation::raiseObjectNotSet(QStringLiteral("Document"));
+    d->checkKeepingLayout();
+}
+
 void needRange(const std::shared_ptr<RangeRef>& r)
 {
     if (!r || !r->doc)
@@ -105,7 +112,22 @@ std::shared_ptr<DocState> AppState::track(std::shared_ptr<DocState> d)
 void DocState::check()
 {
     checkOpen();
+    releaseLayout();
     flushReplaces();
+}
+
+void DocState::checkKeepingLayout()
+{
+    checkOpen();
+    flushReplaces();
+}
+
+void DocState::releaseLayout()
+{
+    if (!layoutHeld)
+        return;
+    layoutHeld = false;
+    guarded(QStringLiteral("ScreenRefresh"), [&] { model->unlockControllers(); });
 }
 
 void DocState::checkOpen() const
@@ -198,6 +220,8 @@ void Application::setVisible(bool v)
         // What the user may see is theirs: never handed out again, and no hidden copies stay.
         for (auto& d : a_->docs) {
             d->shown = true;
+            if (!d->closed)
+                d->releaseLayout();
             a_->keepOut(*d);
         }
         a_->dropPool();
@@ -222,6 +246,7 @@ void Application::setScreenUpdating(bool v)
     for (auto& d : a_->docs) {
         if (d->closed)
             continue;
+        d->releaseLayout();
         guarded(QStringLiteral("ScreenUpdating"), [&] {
             if (v) {
                 while (d->model->hasControllersLocked())
@@ -408,7 +433,7 @@ Selection Document::Selection() const
 
 void Document::UndoClear()
 {
-    needDocument(d_);
+    needDocumentKeepingLayout(d_);
     if (d_->undoClearedAt == d_->edits)
         return; // cleared by the last row clean-up, and nothing edited since
     if (d_->pooled) {

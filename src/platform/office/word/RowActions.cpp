@@ -102,7 +102,7 @@ Sequence<Any> findSpec(const std::optional<OfficeFind>& a, const std::optional<O
 
 bool Document::ReplaceAllFromRow(long tableNo, long row)
 {
-    needSelection(d_);
+    needDocumentKeepingLayout(d_);
     Find& f = d_->selFind;
     const auto stepByStep = [&] {
         Tables()(tableNo).Rows()(row).Select();
@@ -140,7 +140,7 @@ bool Document::ReplaceAllFromRow(long tableNo, long row)
 
 void Document::ReplaceAllFromRowEach(long tableNo, long row, const QList<RowFind>& finds, bool undoable)
 {
-    needSelection(d_);
+    needDocumentKeepingLayout(d_);
     Find& sf = d_->selFind;
     const auto oneByOne = [&](const RowFind& rf) {
         try {
@@ -213,7 +213,7 @@ void Document::ReplaceAllFromRowEach(long tableNo, long row, const QList<RowFind
 
 bool Document::RowCellsMayEndInBreaks(long tableNo, long row)
 {
-    needSelection(d_);
+    needDocumentKeepingLayout(d_);
     if (d_->rowCells.at == d_->edits && d_->rowCells.table == tableNo && d_->rowCells.row == row)
         return d_->rowCells.mayEndInBreaks;
     Reference<css::task::XJob> job(d_->inst->inOffice(), UNO_QUERY);
@@ -234,7 +234,7 @@ bool Document::RowCellsMayEndInBreaks(long tableNo, long row)
 
 bool Document::DeleteAllFromRow(long tableNo, long row, const QString& find, bool undoable, AfterRowDelete after)
 {
-    needSelection(d_);
+    needDocumentKeepingLayout(d_);
     Reference<css::task::XJob> job(d_->inst->inOffice(), UNO_QUERY);
     if (!job.is()) {
         word::Range from = Tables()(tableNo).Rows()(row).Range();
@@ -276,15 +276,16 @@ bool Document::DeleteAllFromRow(long tableNo, long row, const QString& find, boo
     });
 }
 
-void Document::PasteAppendTableBelowRow(long tableNo, long row, bool& placed, bool undoable)
+void Document::PasteAppendTableBelowRow(long tableNo, long row, bool& placed, bool undoable, bool holdLayout)
 {
-    needSelection(d_);
+    needDocumentKeepingLayout(d_);
     placed = false;
     const ClipContent clip = clipboard();
     Reference<css::task::XJob> job(d_->inst->inOffice(), UNO_QUERY);
     // A copy from another office would be read over the pipe, and one without rows is refused
     // by the paste.
     if (!job.is() || !clip.transferable.is() || clip.tableRows <= 0 || clip.source.lock() != d_->inst) {
+        d_->releaseLayout();
         Tables()(tableNo).Rows()(row).Select();
         word::Selection sel = Selection();
         sel.GoTo(wdGoToLine, wdGoToNext, 1);
@@ -298,11 +299,17 @@ void Document::PasteAppendTableBelowRow(long tableNo, long row, bool& placed, bo
         d_->cc.clear();
         Sequence<Any> out;
         rowAction(job, *d_, "AppendRowsBelow", tableNo, row,
-                  {{OU("Rows"), Any(sal_Int32(clip.tableRows))}, {OU("Copy"), Any(clip.transferable)}, {OU("Undo"), Any(undoable)}}) >>= out;
+                  {{OU("Rows"), Any(sal_Int32(clip.tableRows))},
+                   {OU("Copy"), Any(clip.transferable)},
+                   {OU("Undo"), Any(undoable)},
+                   {OU("Hold"), Any(holdLayout)},
+                   {OU("Held"), Any(d_->layoutHeld)}}) >>= out;
         sal_Int32 stage = 0;
         Reference<text::XTextCursor> cursor;
-        if (out.getLength() != 2 || !(out[0] >>= stage))
+        bool held = d_->layoutHeld;
+        if (out.getLength() != 3 || !(out[0] >>= stage) || !(out[2] >>= held))
             raise(err::CommandFailed, QStringLiteral("The office's answer is not understood"), QStringLiteral("PasteAppendTable"));
+        d_->layoutHeld = held;
         out[1] >>= cursor;
         if (stage == 0)
             raise(err::BadParameter, QStringLiteral("The requested member of the collection does not exist."), QStringLiteral("Rows"));

@@ -1016,7 +1016,9 @@ public:
     // Selection.PasteAppendTable: one call into the office when it can. `placed` tells whether the
     // first two succeeded; a failing paste raises as PasteAppendTable does. `undoable` false: the
     // caller clears the undo right after, so the office records no undo steps for it.
-    void PasteAppendTableBelowRow(long tableNo, long row, bool& placed, bool undoable = true);
+    // `holdLayout`: the new rows are not laid out until a call other than these row steps (the
+    // row replace-alls and deletions, the cell endings, UndoClear) reads the document.
+    void PasteAppendTableBelowRow(long tableNo, long row, bool& placed, bool undoable = true, bool holdLayout = false);
     // Without an extension the file gets ".docx", as Word's default format.
     void SaveAs(const QString& FileName);
     // The whole document to the default printer.
