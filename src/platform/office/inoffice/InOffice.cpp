@@ -664,6 +664,7 @@ Any appendRowsBelow(const Sequence<beans::NamedValue>& args)
     Reference<text::XTextCursor> cc; // the model cursor; empty: the view cursor is the selection
     Reference<text::XTextTable> above;
     Reference<text::XTextRange> back; // where the selection goes after the paste
+    Reference<text::XTextRange> below; // the paragraph right below the table, when there is one
     try {
         t = d.tableAt(arg<sal_Int32>(args, "Table"));
         if (row < 0 || row >= Reference<container::XIndexAccess>(t->getRows(), UNO_QUERY_THROW)->getCount())
@@ -680,8 +681,8 @@ Any appendRowsBelow(const Sequence<beans::NamedValue>& args)
                     // A paragraph right below the table: its start is the place, and the table
                     // above it is this one. Nothing on the way needs the view.
                     above = t;
-                    Reference<text::XTextRange> at = Reference<text::XTextRange>(el, UNO_QUERY_THROW)->getStart();
-                    back.set(d.body->createTextCursorByRange(at), UNO_QUERY_THROW);
+                    below.set(el, UNO_QUERY_THROW);
+                    back.set(d.body->createTextCursorByRange(below->getStart()), UNO_QUERY_THROW);
                     placed = true;
                     break;
                 }
@@ -738,15 +739,20 @@ Any appendRowsBelow(const Sequence<beans::NamedValue>& args)
     Reference<table::XTableRows> tr = above->getRows();
     const sal_Int32 at = tr->getCount();
     tr->insertByIndex(at, rows);
-    // The new rows' cell selection needs them laid out, and with them what the held steps did.
-    holding.set(false);
+    // Held, nothing is laid out until the program reads the document otherwise: the office runs
+    // none of its idle work over the whole document between the rows' calls either. The new rows
+    // then have no cell selection; the paste from their first cell fills them as one does.
+    holding.set(hold && below.is());
     layout.reset();
-    d.selectCells(above, at, at + rows - 1);
+    if (holding.held())
+        vc->gotoRange(Reference<text::XText>(d.cellAt(above, at, 0), UNO_QUERY_THROW)->getStart(), false);
+    else
+        d.selectCells(above, at, at + rows - 1);
     Reference<datatransfer::XTransferableSupplier>(d.ctrl, UNO_QUERY_THROW)->insertTransferable(copy);
+    // That paste takes cursors standing right below the table into it; the paragraph stays.
+    if (holding.held())
+        back.set(d.body->createTextCursorByRange(below->getStart()), UNO_QUERY_THROW);
     cc = d.selectRange(back);
-    // The steps that fill the rows read and edit only the model; the office lays them out, and
-    // runs its idle work over the whole document, only when the next rows need it.
-    holding.set(hold && above == t);
     holding.keep();
     out.getArray()[0] <<= sal_Int32(2);
     out.getArray()[1] <<= cc;
