@@ -31,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QVector>
 
 #include <benchmark/benchmark.h>
@@ -96,6 +97,26 @@ public:
 
 QString value(int record, int field) { return bench::mergeValue(record, field); }
 
+// The print server converts the jobs of a run after it: a timed run waits until the queue has
+// done the earlier ones, so that no run is charged with another's conversions.
+void settleQueue()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000) {
+        bool busy = false;
+        try {
+            for (const auto& j : spooler::printJobs())
+                busy |= !j.done();
+        } catch (const automation::AutomationError&) {
+            return;
+        }
+        if (!busy)
+            return;
+        QThread::msleep(50);
+    }
+}
+
 struct Setup {
     QTemporaryDir dir;
     std::shared_ptr<office::word::Application> maker;
@@ -150,6 +171,7 @@ struct Setup {
     // flatter the ratios.
     double mergeMsPerRecord()
     {
+        settleQueue();
         if (!anchor)
             anchor = std::make_unique<bench::MailMergeAnchor>(maker, std::initializer_list<int>{kAnchorRecords});
         double best = 0;
@@ -255,6 +277,7 @@ void run(benchmark::State& state, const QString& templ, int items, int expectedJ
     for (auto _ : state) {
         state.PauseTiming();
         s.list(host, items);
+        settleQueue();
         const int before = lastJob();
         state.ResumeTiming();
         QElapsedTimer t;
