@@ -90,7 +90,8 @@ TEST_F(MonitorTest, KilledInTheMiddleOfARunAndStartedAgainPrintsNothingRecordedT
 
     deliver({"Kill A", "Kill B", "Kill C"});
     // Killed as the second mail begins: the first is printed or on its way, the others are not.
-    const bool second = readUntil("printing " + subject("Kill B").toUtf8(), 90000) ||
+    // The wait is long: on a loaded machine the first print alone has taken over 90 seconds.
+    const bool second = readUntil("printing " + subject("Kill B").toUtf8(), 180000) ||
                         readUntil("printing " + subject("Kill A").toUtf8() + "\nprinting", 1);
     ::kill(pid_t(child.processId()), SIGKILL);
     child.waitForFinished(10000);
