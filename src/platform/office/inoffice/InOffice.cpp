@@ -627,36 +627,27 @@ private:
     bool was_, now_;
 };
 
-template <class T>
-T optionalArg(const Sequence<beans::NamedValue>& args, const char* name, T fallback)
-{
-    for (const auto& a : args)
-        if (a.Name.equalsAscii(name))
-            a.Value >>= fallback;
-    return fallback;
-}
-
 // Below a table row, the copied rows appended to its table: Rows(n).Select, GoTo the next line
 // (below the table), PasteAppendTable (the table above the selection gets the rows, the copy is
 // pasted into them, the selection goes back). Returns {stage, cursor, held}: stage 0 the place
 // below could not be taken (nothing pasted), 1 no table above it, 2 done, with the selection's
 // model cursor; an exception from the paste itself passes. "Undo" false: no undo steps are
-// recorded for it. "Hold" true: the layout is held after the call where the walk needed no view
-// ("Held": the program holds it already); held answers whether it is.
+// recorded for it. "Hold" true: the layout is held after the call when a paragraph stands right
+// below the table ("Held": the program holds it already); held answers whether it is.
 Any appendRowsBelow(const Sequence<beans::NamedValue>& args)
 {
     Doc d(arg<Reference<uno::XInterface>>(args, "Document"));
     const sal_Int32 row = arg<sal_Int32>(args, "Row");
     const sal_Int32 rows = arg<sal_Int32>(args, "Rows");
     const Reference<datatransfer::XTransferable> copy(arg<Reference<uno::XInterface>>(args, "Copy"), UNO_QUERY_THROW);
-    const bool undo = optionalArg(args, "Undo", true);
-    const bool hold = optionalArg(args, "Hold", false);
-    LayoutHold holding(d.doc, optionalArg(args, "Held", false));
+    const bool undo = arg<bool>(args, "Undo", true);
+    const bool hold = arg<bool>(args, "Hold", false);
+    LayoutHold holding(d.doc, arg<bool>(args, "Held", false));
     Sequence<Any> out(3);
     out.getArray()[0] <<= sal_Int32(0);
     out.getArray()[2] <<= holding.held();
-    // The walk below the table and the row insert are laid out together; the new rows' cell
-    // selection needs their layout, so the paste is made with the controllers free.
+    // The walk below the table and the row insert are laid out together; unheld, the new rows'
+    // cell selection needs their layout, so the paste is made with the controllers free.
     std::optional<LayoutOnce> layout(std::in_place, d.doc);
     NoUndo noUndo(d.doc, !undo);
     Reference<text::XTextTable> t;

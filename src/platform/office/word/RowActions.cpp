@@ -285,7 +285,6 @@ void Document::PasteAppendTableBelowRow(long tableNo, long row, bool& placed, bo
     // A copy from another office would be read over the pipe, and one without rows is refused
     // by the paste.
     if (!job.is() || !clip.transferable.is() || clip.tableRows <= 0 || clip.source.lock() != d_->inst) {
-        d_->releaseLayout();
         Tables()(tableNo).Rows()(row).Select();
         word::Selection sel = Selection();
         sel.GoTo(wdGoToLine, wdGoToNext, 1);
