@@ -67,7 +67,8 @@ void FlushRowReplacements()
     p.doc = word::Document();
     const PrintRunState& run = printRun();
     const bool undoable = !(run.undoClearedAfter && doc == run.WordDoc);
-    automation::resume([&] { word::Document(doc).ReplaceAllFromRowEach(p.tableNo, p.row, finds, undoable); });
+    // Its failures are passed over: the office call may wait for the row's clean-up.
+    automation::resume([&] { word::Document(doc).ReplaceAllFromRowEach(p.tableNo, p.row, finds, undoable, true); });
 }
 
 } // namespace qm::merge

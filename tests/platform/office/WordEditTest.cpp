@@ -782,6 +782,86 @@ TEST(WordRowFill, ModifiedExactlyWhenSomethingChangedAndUndoOnlyWhereKept)
         }
 }
 
+// A fill put off until the document's next call: the same row's clean-up takes it into the office
+// with it, any other call makes it first, and a row that is not there fails it as the call made
+// at once does. Each way ends as the fill made at once and then the clean-up.
+TEST(WordRowFill, APutOffFillEndsAsOneMadeAtOnce)
+{
+    auto app = sharedWord();
+    ASSERT_TRUE(app->instance()->inOffice().is()) << "the program's component is not loaded";
+    const QString leftover = QStringLiteral("#<([A-Z])*([A-Z,1-9,a-z])>");
+    Find retried = rowFind("#<Value>", "V", true);
+    Document::RowFind withRetry{retried, retried};
+    withRetry.retry->Text = QStringLiteral("#Value");
+    withRetry.retry->MatchWildcards = false;
+    struct Case {
+        const char* name;
+        long fillRow, cleanRow;
+        bool readBetween;
+        bool undoable;
+    };
+    const QList<Case> cases = {
+        {"taken by the clean-up", 2, 2, false, false},
+        {"taken by the clean-up, undo kept", 2, 2, false, true},
+        {"made before a read", 2, 2, true, false},
+        {"made before another row's clean-up", 2, 3, false, false},
+        {"a row that is not there", 9, 9, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text[2], look[2], findText[2], between[2];
+        long start[2], end[2], raised[2];
+        bool modified[2], undo[2];
+        for (int later = 0; later < 2; ++later) {
+            Document d = tableDocument(2);
+            auto doc = unoDoc(d);
+            Reference<css::util::XModifiable> mod(doc, UNO_QUERY_THROW);
+            auto um = Reference<css::document::XUndoManagerSupplier>(doc, UNO_QUERY_THROW)->getUndoManager();
+            mod->setModified(false);
+            um->clear();
+            Selection sel = d.Selection();
+
+            d.ReplaceAllFromRowEach(1, c.fillRow, {wildcardRowFind("#<Name>", "Ann"), withRetry}, c.undoable, later == 1);
+            if (c.readBetween)
+                between[later] = d.Tables()(1).Cell(2, 1).Range().Text();
+            raised[later] = 0;
+            try {
+                d.DeleteAllFromRow(1, c.cleanRow, leftover, c.undoable, {!c.undoable, c.cleanRow});
+            } catch (const qm::automation::AutomationError& e) {
+                raised[later] = e.number();
+            }
+
+            text[later] = d.Content().Text();
+            look[later] = rowLook(d, 2);
+            start[later] = sel.Start();
+            end[later] = sel.End();
+            findText[later] = sel.Find().Text + QLatin1Char('>') + sel.Find().Replacement.Text;
+            modified[later] = mod->isModified();
+            undo[later] = um->isUndoPossible();
+            d.Close(false);
+        }
+        EXPECT_EQ(text[1], text[0]);
+        EXPECT_EQ(look[1], look[0]);
+        EXPECT_EQ(start[1], start[0]);
+        EXPECT_EQ(end[1], end[0]);
+        EXPECT_EQ(findText[1], findText[0]);
+        EXPECT_EQ(between[1], between[0]);
+        EXPECT_EQ(raised[1], raised[0]);
+        EXPECT_EQ(modified[1], modified[0]);
+        EXPECT_EQ(undo[1], undo[0]);
+        if (c.fillRow == 2) {
+            EXPECT_TRUE(text[1].contains(QStringLiteral("Ann"))) << text[1].toStdString();
+            EXPECT_FALSE(text[1].contains(QLatin1Char('#'))) << text[1].toStdString();
+            EXPECT_EQ(raised[1], 0);
+        } else {
+            EXPECT_NE(raised[1], 0) << "a clean-up of a row that is not there raises";
+            EXPECT_EQ(findText[1], QStringLiteral("#Value>V")) << "the failed find's retry is left set";
+        }
+        if (c.readBetween)
+            EXPECT_EQ(between[1], QStringLiteral("Ann\r\x07"));
+    }
+}
+
 // The clean-up's call also clears the undo and reads another row's cells (B3, which ends in a line
 // break once the clean-up has emptied it); an edit after it makes UndoClear and the trim check ask
 // the office again.

@@ -47,6 +47,7 @@
 #include "SheetRows.h"
 #include "StoryReplace.h"
 
+#include <cppuhelper/exc_hlp.hxx>
 #include <cppuhelper/implbase2.hxx>
 #include <cppuhelper/implementationentry.hxx>
 #include <cppuhelper/supportsservice.hxx>
@@ -306,13 +307,18 @@ T arg(const Sequence<beans::NamedValue>& args, const char* name)
     refuse(name);
 }
 
-template <class T>
-T arg(const Sequence<beans::NamedValue>& args, const char* name, T otherwise)
+bool has(const Sequence<beans::NamedValue>& args, const char* name)
 {
     for (const auto& a : args)
         if (a.Name.equalsAscii(name))
-            return arg<T>(args, name);
-    return otherwise;
+            return true;
+    return false;
+}
+
+template <class T>
+T arg(const Sequence<beans::NamedValue>& args, const char* name, T otherwise)
+{
+    return has(args, name) ? arg<T>(args, name) : otherwise;
 }
 
 // Search descriptors hold only the expression and its flags; made once, they serve every
@@ -458,20 +464,16 @@ Any replaceFromRow(const Sequence<beans::NamedValue>& args, Descriptors& descrip
 }
 
 // Several row replace-alls one after the other, each as replaceFromRow does it; one that the office
-// refuses is tried again as its retry, when it has one. "Finds" holds for each one its primary and
+// refuses is tried again as its retry, when it has one. `finds` holds for each one its primary and
 // its retry as {search, regex, caseSensitive, replacement, core} twice (a retry with an empty
 // search: none; core: the literal every hit is, empty when not known). Where one search of the
 // union of the tokens is provably the sequence's result (RowFill.h), that is made instead: every
 // primary then runs, and no retry is needed.
 // Returns {for each one its count and which of the two ran (0, 1; -1 neither), the selection's
 // model cursor after the last one that ran, or nothing when none ran}.
-Any replaceFromRowEach(const Sequence<beans::NamedValue>& args, Descriptors& descriptors)
+Sequence<Any> fillRow(Doc& d, const Reference<text::XTextTable>& t, sal_Int32 row, const Sequence<Sequence<Any>>& finds,
+                      Descriptors& descriptors, qm::inoffice::QuietEdits& quiet)
 {
-    Doc d(arg<Reference<uno::XInterface>>(args, "Document"));
-    const sal_Int32 row = arg<sal_Int32>(args, "Row");
-    const auto finds = arg<Sequence<Sequence<Any>>>(args, "Finds");
-    Reference<text::XTextTable> t = tableRow(d, arg<sal_Int32>(args, "Table"), row);
-
     const auto findAt = [](const Sequence<Any>& spec, sal_Int32 at) {
         RowFind f;
         if (spec.getLength() < at + 5 || !(spec[at] >>= f.search) || !(spec[at + 1] >>= f.regex) || !(spec[at + 2] >>= f.caseSensitive) ||
@@ -485,9 +487,6 @@ Any replaceFromRowEach(const Sequence<beans::NamedValue>& args, Descriptors& des
         retries.push_back(findAt(spec, 5));
     }
     Sequence<sal_Int32> ran(2 * finds.getLength());
-    LayoutOnce layout(d.doc);
-    NoUndo noUndo(d.doc, !arg<bool>(args, "Undo", true));
-    qm::inoffice::QuietEdits quiet(d.doc);
     if (!primaries.empty()) {
         if (const std::optional<RowFillResult> r = replaceTogetherFromRow(d, t, row, primaries, descriptors, quiet)) {
             for (size_t i = 0; i < primaries.size(); ++i) {
@@ -497,7 +496,7 @@ Any replaceFromRowEach(const Sequence<beans::NamedValue>& args, Descriptors& des
             Sequence<Any> out(2);
             out.getArray()[0] <<= ran;
             out.getArray()[1] <<= selectAfter(d, r->last);
-            return Any(out);
+            return out;
         }
     }
     RowFindResult last;
@@ -524,7 +523,20 @@ Any replaceFromRowEach(const Sequence<beans::NamedValue>& args, Descriptors& des
     out.getArray()[0] <<= ran;
     if (any)
         out.getArray()[1] <<= selectAfter(d, last);
-    return Any(out);
+    return out;
+}
+
+// fillRow of the "Finds" given, without undo steps when "Undo" is false.
+Any replaceFromRowEach(const Sequence<beans::NamedValue>& args, Descriptors& descriptors)
+{
+    Doc d(arg<Reference<uno::XInterface>>(args, "Document"));
+    const sal_Int32 row = arg<sal_Int32>(args, "Row");
+    const auto finds = arg<Sequence<Sequence<Any>>>(args, "Finds");
+    Reference<text::XTextTable> t = tableRow(d, arg<sal_Int32>(args, "Table"), row);
+    LayoutOnce layout(d.doc);
+    NoUndo noUndo(d.doc, !arg<bool>(args, "Undo", true));
+    qm::inoffice::QuietEdits quiet(d.doc);
+    return Any(fillRow(d, t, row, finds, descriptors, quiet));
 }
 
 // The office's own string of every cell of a table row, in cell order.
@@ -539,28 +551,49 @@ Sequence<OUString> cellStrings(Doc& d, const Reference<text::XTextTable>& t, sal
 
 // Tables(n).Rows(r).Range.Find's replace-all with nothing, for a search in pieces (RowFill.h):
 // from the row's first cell to the end of the main text. After it, what the caller would ask
-// next: "ClearUndo" the undo cleared, "CellsOfRow" (-1: none) that row's cell strings.
+// next: "ClearUndo" the undo cleared, "CellsOfRow" (-1: none) that row's cell strings. Before
+// it, what the caller put off until then: "Fill" the row's replace-alls (fillRow; undo steps as
+// "FillUndo" says), which may fail without failing the deletion.
 // Returns {the number deleted, whether the undo was cleared, whether the cells were read, the
-// cells}; what comes after the deletion may fail without failing it.
+// cells}; what comes after the deletion may fail without failing it. With "Fill" also {what
+// fillRow answered, or nothing when it failed; the deletion's own failure, or nothing}.
 Any deleteFromRow(const Sequence<beans::NamedValue>& args, Descriptors& descriptors)
 {
     Doc d(arg<Reference<uno::XInterface>>(args, "Document"));
     const sal_Int32 row = arg<sal_Int32>(args, "Row");
     const auto pieces = arg<Sequence<OUString>>(args, "Pieces");
     const sal_Int32 cellsOfRow = arg<sal_Int32>(args, "CellsOfRow", -1);
+    std::optional<Sequence<Sequence<Any>>> fill;
+    if (has(args, "Fill"))
+        fill = arg<Sequence<Sequence<Any>>>(args, "Fill");
     Reference<text::XTextTable> t = tableRow(d, arg<sal_Int32>(args, "Table"), row);
     Reference<text::XText> first(d.cellAt(t, row, 0), UNO_QUERY_THROW);
     LayoutOnce layout(d.doc);
+    qm::inoffice::QuietEdits quiet(d.doc);
+    Sequence<Any> out(fill ? 6 : 4);
+    if (fill) {
+        try {
+            NoUndo noUndo(d.doc, !arg<bool>(args, "FillUndo", true));
+            out.getArray()[4] <<= fillRow(d, t, row, *fill, descriptors, quiet);
+        } catch (const lang::DisposedException&) {
+            throw;
+        } catch (const uno::Exception&) {
+        }
+    }
     sal_Int32 n = 0;
-    {
+    try {
         NoUndo noUndo(d.doc, !arg<bool>(args, "Undo", true));
-        qm::inoffice::QuietEdits quiet(d.doc);
         n = qm::inoffice::deleteForward(
             d.doc, std::vector<OUString>(pieces.begin(), pieces.end()), first->getStart(), d.body,
             [&](const OUString& search, bool regex, bool caseSensitive) { return descriptors.get(d.doc, search, regex, caseSensitive); },
             [&](const Reference<text::XTextRange>& hit, const Reference<text::XText>& s) { return d.inStory(hit, s); }, quiet);
+    } catch (const uno::Exception&) {
+        // The caller learns of the fill before the deletion's failure.
+        if (!fill)
+            throw;
+        out.getArray()[5] = cppu::getCaughtException();
+        return Any(out);
     }
-    Sequence<Any> out(4);
     out.getArray()[0] <<= n;
     out.getArray()[1] <<= false;
     out.getArray()[2] <<= false;

@@ -124,6 +124,16 @@ struct StoryReplace {
     bool retryOnly = false; // runs only when the one before it failed
 };
 
+// A table row's replace-alls made in one call into the office, put off until the document's next
+// call (Document::ReplaceAllFromRowEach): the clean-up of the same row takes them along.
+struct RowFill {
+    long tableNo = 0, row = 0;
+    bool undo = true; // the office records undo steps for them
+    QList<Document::RowFind> finds;
+    QList<QString> texts; // what each find and its retry put in
+    Sequence<Sequence<Any>> specs;
+};
+
 struct DocState : DocParts, std::enable_shared_from_this<DocState> {
     std::weak_ptr<AppState> app;
     InstancePtr inst;
@@ -187,7 +197,10 @@ struct DocState : DocParts, std::enable_shared_from_this<DocState> {
     void checkOpen() const;
     QList<StoryReplace> pendingReplaces;
     bool flushingReplaces = false;
+    // Makes what is put off: the row fill, then the story replace-alls.
     void flushReplaces();
+    std::optional<RowFill> pendingRowFill;
+    void flushRowFill();
     void touched() { ++edits; }
     // An edit that only put `text` in somewhere: the story copies stay usable as supersets.
     void textAdded(const QString& text)

@@ -492,8 +492,10 @@ void Document::Close(bool SaveChanges)
     if (!d_ || d_->closed)
         return;
     // Saved while still open: a document that cannot be saved stays open, as it is.
-    if (!SaveChanges)
+    if (!SaveChanges) {
         d_->pendingReplaces.clear(); // a document closed unsaved shows nothing of them
+        d_->pendingRowFill.reset();
+    }
     if (SaveChanges && !d_->path.isEmpty())
         SaveAs(d_->path);
     d_->closed = true;

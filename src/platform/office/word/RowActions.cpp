@@ -5,6 +5,9 @@
 
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/task/XJob.hpp>
+#include <cppuhelper/exc_hlp.hxx>
+
+#include <vector>
 
 
 namespace qm::office::word {
@@ -16,7 +19,7 @@ namespace text = css::text;
 namespace {
 // An action of the program's component on row `row` (from 1) of table `tableNo` (from 1).
 Any rowAction(const Reference<css::task::XJob>& job, DocState& d, const char* action, long tableNo, long row,
-              std::initializer_list<css::beans::NamedValue> more)
+              const std::vector<css::beans::NamedValue>& more)
 {
     Sequence<css::beans::NamedValue> args(4 + static_cast<sal_Int32>(more.size()));
     auto* a = args.getArray();
@@ -98,6 +101,51 @@ Sequence<Any> findSpec(const std::optional<OfficeFind>& a, const std::optional<O
     }
     return s;
 }
+
+// The office's answer to a row fill, {each find's count and the way it ran, the selection}, in
+// the document's state as each find leaves it.
+void rowFillAnswered(DocState& d, const RowFill& f, const Sequence<Any>& out)
+{
+    Sequence<sal_Int32> ran;
+    if (out.getLength() != 2 || !(out[0] >>= ran) || ran.getLength() != 2 * f.finds.size())
+        raise(err::CommandFailed, QStringLiteral("The office's answer is not understood"), QStringLiteral("Find"));
+    Find& sf = d.selFind;
+    for (int i = 0; i < f.finds.size(); ++i) {
+        const int way = ran[2 * i + 1];
+        setFind(sf, f.finds[i].find);
+        if (way != 0 && f.finds[i].retry)
+            setFind(sf, *f.finds[i].retry);
+        for (sal_Int32 k = 0; way >= 0 && k < ran[2 * i]; ++k)
+            d.textAdded(f.texts[2 * i + way]);
+    }
+    Reference<text::XTextCursor> cursor;
+    if (out[1] >>= cursor) {
+        d.cellMode = false;
+        d.cc = cursor;
+    }
+}
+
+// Refused as a whole (no such row): each find and its retry failed alike.
+void rowFillFailed(DocState& d, const RowFill& f)
+{
+    for (const Document::RowFind& rf : f.finds)
+        setFind(d.selFind, rf.retry ? *rf.retry : rf.find);
+}
+
+void sendRowFill(DocState& d, const Reference<css::task::XJob>& job, const RowFill& f)
+{
+    Instance::Watch watch(*d.inst, 60000);
+    try {
+        guarded(QStringLiteral("Find.Execute"), [&] {
+            Sequence<Any> out;
+            rowAction(job, d, "ReplaceFromRowEach", f.tableNo, f.row, {{OU("Finds"), Any(f.specs)}, {OU("Undo"), Any(f.undo)}}) >>= out;
+            rowFillAnswered(d, f, out);
+        });
+    } catch (const automation::AutomationError&) {
+        rowFillFailed(d, f);
+    }
+}
+
 } // namespace
 
 bool Document::ReplaceAllFromRow(long tableNo, long row)
@@ -138,7 +186,7 @@ bool Document::ReplaceAllFromRow(long tableNo, long row)
     });
 }
 
-void Document::ReplaceAllFromRowEach(long tableNo, long row, const QList<RowFind>& finds, bool undoable)
+void Document::ReplaceAllFromRowEach(long tableNo, long row, const QList<RowFind>& finds, bool undoable, bool later)
 {
     needDocumentKeepingLayout(d_);
     Find& sf = d_->selFind;
@@ -158,42 +206,14 @@ void Document::ReplaceAllFromRowEach(long tableNo, long row, const QList<RowFind
     };
     Reference<css::task::XJob> job(d_->inst->inOffice(), UNO_QUERY);
     // The finds the component does together, with what each puts in.
-    QList<const RowFind*> batch;
-    QList<QString> texts;
-    Sequence<Sequence<Any>> specs;
+    RowFill batch{tableNo, row, recordsUndo(*d_, undoable), {}, {}, {}};
     const auto send = [&] {
-        if (batch.isEmpty())
+        if (batch.finds.isEmpty())
             return;
-        Instance::Watch watch(*d_->inst, 60000);
-        try {
-            guarded(QStringLiteral("Find.Execute"), [&] {
-            Sequence<Any> out;
-            rowAction(job, *d_, "ReplaceFromRowEach", tableNo, row, {{OU("Finds"), Any(specs)}, {OU("Undo"), Any(recordsUndo(*d_, undoable))}}) >>= out;
-            Sequence<sal_Int32> ran;
-            if (out.getLength() != 2 || !(out[0] >>= ran) || ran.getLength() != 2 * batch.size())
-                raise(err::CommandFailed, QStringLiteral("The office's answer is not understood"), QStringLiteral("Find"));
-            for (int i = 0; i < batch.size(); ++i) {
-                const int way = ran[2 * i + 1];
-                setFind(sf, batch[i]->find);
-                if (way != 0 && batch[i]->retry)
-                    setFind(sf, *batch[i]->retry);
-                for (sal_Int32 k = 0; way >= 0 && k < ran[2 * i]; ++k)
-                    d_->textAdded(texts[2 * i + way]);
-            }
-            Reference<text::XTextCursor> cursor;
-            if (out[1] >>= cursor) {
-                d_->cellMode = false;
-                d_->cc = cursor;
-            }
-            });
-        } catch (const automation::AutomationError&) {
-            // Refused as a whole (no such row): each find and its retry failed alike.
-            for (const RowFind* rf : batch)
-                setFind(sf, rf->retry ? *rf->retry : rf->find);
-        }
-        batch.clear();
-        texts.clear();
-        specs = {};
+        sendRowFill(*d_, job, batch);
+        batch.finds.clear();
+        batch.texts.clear();
+        batch.specs = {};
     };
     for (const RowFind& rf : finds) {
         const std::optional<OfficeFind> a = job.is() ? officeFind(rf.find) : std::nullopt;
@@ -203,10 +223,16 @@ void Document::ReplaceAllFromRowEach(long tableNo, long row, const QList<RowFind
             oneByOne(rf);
             continue;
         }
-        batch.append(&rf);
-        texts << a->text << (b ? b->text : QString());
-        specs.realloc(specs.getLength() + 1);
-        specs.getArray()[specs.getLength() - 1] = findSpec(a, b);
+        batch.finds.append(rf);
+        batch.texts << a->text << (b ? b->text : QString());
+        batch.specs.realloc(batch.specs.getLength() + 1);
+        batch.specs.getArray()[batch.specs.getLength() - 1] = findSpec(a, b);
+    }
+    // What the user watches is not left waiting for a next call that may never come.
+    const std::shared_ptr<AppState> app = d_->app.lock();
+    if (later && !batch.finds.isEmpty() && !d_->shown && !(app && app->visible)) {
+        d_->pendingRowFill = std::move(batch);
+        return;
     }
     send();
 }
@@ -234,8 +260,28 @@ bool Document::RowCellsMayEndInBreaks(long tableNo, long row)
 
 bool Document::DeleteAllFromRow(long tableNo, long row, const QString& find, bool undoable, AfterRowDelete after)
 {
-    needDocumentKeepingLayout(d_);
-    Reference<css::task::XJob> job(d_->inst->inOffice(), UNO_QUERY);
+    // The same row's fill put off until now goes into the office with it, and is made first.
+    std::optional<RowFill> fill;
+    if (d_ && d_->pendingRowFill && d_->pendingRowFill->tableNo == tableNo && d_->pendingRowFill->row == row)
+        fill.swap(d_->pendingRowFill);
+    Reference<css::task::XJob> job;
+    SearchSpec spec;
+    try {
+        needDocumentKeepingLayout(d_);
+        job.set(d_->inst->inOffice(), UNO_QUERY);
+        if (fill && job.is())
+            spec = makeSpec(find, true, false, false); // raises for a pattern Word rejects
+    } catch (const automation::AutomationError&) {
+        if (fill && job.is())
+            sendRowFill(*d_, job, *fill);
+        else if (fill)
+            rowFillFailed(*d_, *fill);
+        throw;
+    }
+    if (fill && !job.is()) {
+        rowFillFailed(*d_, *fill);
+        fill.reset();
+    }
     if (!job.is()) {
         word::Range from = Tables()(tableNo).Rows()(row).Range();
         Find& f = from.Find();
@@ -247,33 +293,58 @@ bool Document::DeleteAllFromRow(long tableNo, long row, const QString& find, boo
         a.Replace = wdReplaceAll;
         return f.Execute(a);
     }
-    const SearchSpec spec = makeSpec(find, true, false, false); // raises for a pattern Word rejects
+    if (!fill)
+        spec = makeSpec(find, true, false, false);
     Sequence<rtl::OUString> pieces(spec.pieces.size());
     for (int i = 0; i < spec.pieces.size(); ++i)
         pieces.getArray()[i] = toOU(spec.pieces[i]);
     Instance::Watch watch(*d_->inst, 60000);
     // A pooled document's UndoClear leaves its hand-out's undo context alone.
     const bool clearUndo = after.undoClear && !d_->pooled;
-    return guarded(QStringLiteral("Find.Execute"), [&] {
-        Sequence<Any> out;
-        rowAction(job, *d_, "DeleteFromRow", tableNo, row,
-                  {{OU("Pieces"), Any(pieces)},
-                   {OU("Undo"), Any(recordsUndo(*d_, undoable))},
-                   {OU("ClearUndo"), Any(clearUndo)},
-                   {OU("CellsOfRow"), Any(sal_Int32(after.cellsRow - 1))}}) >>= out;
-        sal_Int32 n = 0;
-        bool cleared = false, read = false;
-        Sequence<rtl::OUString> cells;
-        if (out.getLength() != 4 || !(out[0] >>= n) || !(out[1] >>= cleared) || !(out[2] >>= read) || !(out[3] >>= cells))
-            raise(err::CommandFailed, QStringLiteral("The office's answer is not understood"), QStringLiteral("Find"));
-        for (sal_Int32 i = 0; i < n; ++i)
-            d_->textAdded(QString());
-        if (cleared)
-            d_->undoClearedAt = d_->edits;
-        if (read)
-            d_->rowCells = {tableNo, after.cellsRow, d_->edits, mayEndInBreaks(cells)};
-        return n > 0;
-    });
+    bool fillAnswered = false;
+    try {
+        return guarded(QStringLiteral("Find.Execute"), [&] {
+            std::vector<css::beans::NamedValue> more{{OU("Pieces"), Any(pieces)},
+                                                     {OU("Undo"), Any(recordsUndo(*d_, undoable))},
+                                                     {OU("ClearUndo"), Any(clearUndo)},
+                                                     {OU("CellsOfRow"), Any(sal_Int32(after.cellsRow - 1))}};
+            if (fill) {
+                more.push_back({OU("Fill"), Any(fill->specs)});
+                more.push_back({OU("FillUndo"), Any(fill->undo)});
+            }
+            Sequence<Any> out;
+            rowAction(job, *d_, "DeleteFromRow", tableNo, row, more) >>= out;
+            if (fill) {
+                fillAnswered = true;
+                Sequence<Any> filled;
+                try {
+                    if (out.getLength() != 6 || !(out[4] >>= filled))
+                        raise(err::CommandFailed, QStringLiteral("The office's row fill failed"), QStringLiteral("Find"));
+                    rowFillAnswered(*d_, *fill, filled);
+                } catch (const automation::AutomationError&) {
+                    rowFillFailed(*d_, *fill);
+                }
+                if (out.getLength() == 6 && out[5].hasValue())
+                    cppu::throwException(out[5]);
+            }
+            sal_Int32 n = 0;
+            bool cleared = false, read = false;
+            Sequence<rtl::OUString> cells;
+            if (out.getLength() < 4 || !(out[0] >>= n) || !(out[1] >>= cleared) || !(out[2] >>= read) || !(out[3] >>= cells))
+                raise(err::CommandFailed, QStringLiteral("The office's answer is not understood"), QStringLiteral("Find"));
+            for (sal_Int32 i = 0; i < n; ++i)
+                d_->textAdded(QString());
+            if (cleared)
+                d_->undoClearedAt = d_->edits;
+            if (read)
+                d_->rowCells = {tableNo, after.cellsRow, d_->edits, mayEndInBreaks(cells)};
+            return n > 0;
+        });
+    } catch (const automation::AutomationError&) {
+        if (fill && !fillAnswered)
+            rowFillFailed(*d_, *fill);
+        throw;
+    }
 }
 
 void Document::PasteAppendTableBelowRow(long tableNo, long row, bool& placed, bool undoable, bool holdLayout)
@@ -320,5 +391,22 @@ void Document::PasteAppendTableBelowRow(long tableNo, long row, bool& placed, bo
         d_->undoUnsafe = true;
     });
 }
+
+namespace detail {
+
+void DocState::flushRowFill()
+{
+    if (!pendingRowFill)
+        return;
+    RowFill f = std::move(*pendingRowFill);
+    pendingRowFill.reset();
+    Reference<css::task::XJob> job(inst->inOffice(), UNO_QUERY);
+    if (closed || !job.is())
+        rowFillFailed(*this, f);
+    else
+        sendRowFill(*this, job, f);
+}
+
+} // namespace detail
 
 } // namespace qm::office::word

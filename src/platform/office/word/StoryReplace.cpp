@@ -48,6 +48,7 @@ namespace detail {
 
 void DocState::flushReplaces()
 {
+    flushRowFill();
     if (pendingReplaces.isEmpty() || flushingReplaces || closed)
         return;
     const QList<StoryReplace> batch = std::move(pendingReplaces);
@@ -99,6 +100,7 @@ bool Document::ReplaceInStoriesLater(const QString& find, const QString& replace
     d_->checkOpen();
     if (find.isEmpty())
         return true; // Find.Execute does nothing without a text
+    d_->flushRowFill(); // made before it, as it was asked for before
     Reference<css::task::XJob> job(d_->inst->inOffice(), UNO_QUERY);
     if (!job.is())
         return false;

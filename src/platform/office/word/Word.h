@@ -983,12 +983,14 @@ public:
     // and run once more as its retry, when it has one, and a failing retry is passed over. The
     // selection's Find is left as the last one set. One call into the office for consecutive finds
     // it can do. `undoable` false: the caller clears the undo before anyone reads it, so the office
-    // records no undo steps for the edits of that call.
+    // records no undo steps for the edits of that call. `later`: the office call may be put off
+    // until the document's next call (the same row's DeleteAllFromRow takes it along); the caller
+    // passes over failures, as they are then not raised.
     struct RowFind {
         word::Find find;
         std::optional<word::Find> retry;
     };
-    void ReplaceAllFromRowEach(long tableNo, long row, const QList<RowFind>& finds, bool undoable = true);
+    void ReplaceAllFromRowEach(long tableNo, long row, const QList<RowFind>& finds, bool undoable = true, bool later = false);
     // A replace-all of `find` over every story StoryRanges holds, as each story's Find executes
     // it (MatchCase and MatchWholeWord off, Wrap continue): put off, and made with the ones after
     // it in one call into the office before anything else reads or changes the document. When
