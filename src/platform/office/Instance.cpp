@@ -215,7 +215,9 @@ std::shared_ptr<Instance> Instance::launch(const InstanceOptions& options)
     if (!tmp.isValid())
         raise(automation::err::CannotCreateObject, QStringLiteral("Cannot create the office profile folder"),
               QStringLiteral("office"));
-    if (options.offline && !writeOfflineProfile(tmp.path()))
+    // Read once: the installation does not change under a running program.
+    static const QString officeVersion = installedOfficeVersion(QString::fromLocal8Bit(programDir()));
+    if (options.offline && !writeOfflineProfile(tmp.path(), officeVersion))
         raise(automation::err::CannotCreateObject, QStringLiteral("Cannot write the office profile"),
               QStringLiteral("office"));
     tmp.setAutoRemove(false);

@@ -1,5 +1,8 @@
 #include "platform/office/Instance.h"
 
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 
@@ -47,6 +50,39 @@ TEST(OfficeInstance, StartsOwnProcessWithPrivateProfileAndQuitLeavesNothing)
     const pid_t pb = b->pid();
     b.reset();
     EXPECT_FALSE(groupRunning(pb));
+}
+
+TEST(OfficeInstance, StartsAsAfterItsFirstStartAndAnswers)
+{
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    QElapsedTimer up;
+    up.start();
+    InstancePtr a = Instance::start();
+    Reference<css::text::XTextDocument> doc(a->newDocument("private:factory/swriter", true), UNO_QUERY_THROW);
+    doc->getText()->setString(rtl::OUString("first call"));
+    EXPECT_EQ(toQ(doc->getText()->getString()), QStringLiteral("first call"));
+
+    // The office's own view of the profile: the last version is the installed one.
+    Reference<css::lang::XMultiServiceFactory> config(a->create(QStringLiteral("com.sun.star.configuration.ConfigurationProvider")),
+                                                       UNO_QUERY_THROW);
+    const Any path(css::beans::NamedValue(rtl::OUString("nodepath"), Any(rtl::OUString("/org.openoffice.Setup/Product"))));
+    Reference<css::container::XNameAccess> product(
+        config->createInstanceWithArguments(rtl::OUString("com.sun.star.configuration.ConfigurationAccess"), css::uno::Sequence<Any>(&path, 1)),
+        UNO_QUERY_THROW);
+    rtl::OUString version, last;
+    product->getByName(rtl::OUString("ooSetupVersion")) >>= version;
+    product->getByName(rtl::OUString("ooSetupLastVersion")) >>= last;
+    EXPECT_FALSE(version.isEmpty());
+    EXPECT_EQ(toQ(last), toQ(version));
+
+    // Taken for an upgrade, the office writes its self-test log a second or two after it starts;
+    // waiting well past that shows it did not run them.
+    const QString log = a->profileDir() + QStringLiteral("/user/GraphicsRenderTests.log");
+    while (!QFileInfo::exists(log) && up.elapsed() < 8000)
+        QThread::msleep(100);
+    EXPECT_FALSE(QFileInfo::exists(log)) << "after " << up.elapsed() << " ms";
+    EXPECT_TRUE(a->alive());
 }
 
 TEST(OfficeInstance, KilledProcessRaisesServerUnavailable)
