@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace qm::office;
@@ -62,6 +63,7 @@ TEST(OfficeInstance, StartsAsAfterItsFirstStartAndAnswers)
     Reference<css::text::XTextDocument> doc(a->newDocument("private:factory/swriter", true), UNO_QUERY_THROW);
     doc->getText()->setString(rtl::OUString("first call"));
     EXPECT_EQ(toQ(doc->getText()->getString()), QStringLiteral("first call"));
+    const qint64 firstCall = up.elapsed();
 
     // The office's own view of the profile: the last version is the installed one.
     Reference<css::lang::XMultiServiceFactory> config(a->create(QStringLiteral("com.sun.star.configuration.ConfigurationProvider")),
@@ -76,10 +78,11 @@ TEST(OfficeInstance, StartsAsAfterItsFirstStartAndAnswers)
     EXPECT_FALSE(version.isEmpty());
     EXPECT_EQ(toQ(last), toQ(version));
 
-    // Taken for an upgrade, the office writes its self-test log a second or two after it starts;
-    // waiting well past that shows it did not run them.
+    // Taken for an upgrade, the office runs its self-tests at start, the first call waiting for
+    // them, and writes their log about two seconds after the start; waiting well past both
+    // shows that they did not run.
     const QString log = a->profileDir() + QStringLiteral("/user/GraphicsRenderTests.log");
-    while (!QFileInfo::exists(log) && up.elapsed() < 8000)
+    while (!QFileInfo::exists(log) && up.elapsed() < std::max<qint64>(5000, firstCall + 3000))
         QThread::msleep(100);
     EXPECT_FALSE(QFileInfo::exists(log)) << "after " << up.elapsed() << " ms";
     EXPECT_TRUE(a->alive());
