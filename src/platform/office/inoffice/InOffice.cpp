@@ -6,6 +6,7 @@
 // One service, "org.quillmar.InOffice", a com.sun.star.task.XJob: execute() takes the action and
 // its arguments as named values.
 
+#include <com/sun/star/awt/AsyncCallback.hpp>
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
@@ -41,6 +42,7 @@
 #include <com/sun/star/util/XSearchable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include "MainThreadRun.h"
 #include "Pristine.h"
 #include "QuietEdits.h"
 #include "RowFill.h"
@@ -48,6 +50,7 @@
 #include "StoryReplace.h"
 
 #include <cppuhelper/exc_hlp.hxx>
+#include <rtl/ref.hxx>
 #include <cppuhelper/implbase2.hxx>
 #include <cppuhelper/implementationentry.hxx>
 #include <cppuhelper/supportsservice.hxx>
@@ -807,7 +810,18 @@ Any insertRowsCopy(const Sequence<beans::NamedValue>& args)
 
 class InOffice : public cppu::WeakImplHelper2<task::XJob, lang::XServiceInfo> {
 public:
+    explicit InOffice(const Reference<uno::XComponentContext>& context) : context_(context) {}
+
     Any SAL_CALL execute(const Sequence<beans::NamedValue>& args) override
+    {
+        const rtl::Reference<qm::inoffice::MainThreadRun> job(new qm::inoffice::MainThreadRun([&] { return act(args); }));
+        const Reference<uno::XComponentContext> context = context_;
+        return job->wait([context](const Reference<awt::XCallback>& c) { awt::AsyncCallback::create(context)->addCallback(c, Any()); },
+                         std::chrono::seconds(5));
+    }
+
+private:
+    Any act(const Sequence<beans::NamedValue>& args)
     {
         const OUString action = arg<OUString>(args, "Action");
         if (action == "ReplaceFromRow")
@@ -832,6 +846,7 @@ public:
             return insertRowsCopy(args);
         refuse("Action");
     }
+public:
     OUString SAL_CALL getImplementationName() override { return OUString::createFromAscii(kName); }
     sal_Bool SAL_CALL supportsService(const OUString& name) override { return cppu::supportsService(this, name); }
     Sequence<OUString> SAL_CALL getSupportedServiceNames() override
@@ -841,12 +856,13 @@ public:
     }
 
 private:
+    Reference<uno::XComponentContext> context_;
     Descriptors descriptors_;
 };
 
-Reference<uno::XInterface> SAL_CALL create(const Reference<uno::XComponentContext>&)
+Reference<uno::XInterface> SAL_CALL create(const Reference<uno::XComponentContext>& context)
 {
-    return static_cast<cppu::OWeakObject*>(new InOffice);
+    return static_cast<cppu::OWeakObject*>(new InOffice(context));
 }
 OUString SAL_CALL implementationName() { return OUString::createFromAscii(kName); }
 Sequence<OUString> SAL_CALL serviceNames()
