@@ -820,6 +820,14 @@ public:
                          std::chrono::seconds(5));
     }
 
+    OUString SAL_CALL getImplementationName() override { return OUString::createFromAscii(kName); }
+    sal_Bool SAL_CALL supportsService(const OUString& name) override { return cppu::supportsService(this, name); }
+    Sequence<OUString> SAL_CALL getSupportedServiceNames() override
+    {
+        const OUString n = OUString::createFromAscii(kName);
+        return Sequence<OUString>(&n, 1);
+    }
+
 private:
     Any act(const Sequence<beans::NamedValue>& args)
     {
@@ -846,16 +854,7 @@ private:
             return insertRowsCopy(args);
         refuse("Action");
     }
-public:
-    OUString SAL_CALL getImplementationName() override { return OUString::createFromAscii(kName); }
-    sal_Bool SAL_CALL supportsService(const OUString& name) override { return cppu::supportsService(this, name); }
-    Sequence<OUString> SAL_CALL getSupportedServiceNames() override
-    {
-        const OUString n = OUString::createFromAscii(kName);
-        return Sequence<OUString>(&n, 1);
-    }
 
-private:
     Reference<uno::XComponentContext> context_;
     Descriptors descriptors_;
 };

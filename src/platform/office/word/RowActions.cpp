@@ -269,7 +269,7 @@ bool Document::DeleteAllFromRow(long tableNo, long row, const QString& find, boo
     try {
         needDocumentKeepingLayout(d_);
         job.set(d_->inst->inOffice(), UNO_QUERY);
-        if (fill && job.is())
+        if (job.is())
             spec = makeSpec(find, true, false, false); // raises for a pattern Word rejects
     } catch (const automation::AutomationError&) {
         if (fill && job.is())
@@ -293,8 +293,6 @@ bool Document::DeleteAllFromRow(long tableNo, long row, const QString& find, boo
         a.Replace = wdReplaceAll;
         return f.Execute(a);
     }
-    if (!fill)
-        spec = makeSpec(find, true, false, false);
     Sequence<rtl::OUString> pieces(spec.pieces.size());
     for (int i = 0; i < spec.pieces.size(); ++i)
         pieces.getArray()[i] = toOU(spec.pieces[i]);
