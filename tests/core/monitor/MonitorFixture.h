@@ -78,14 +78,23 @@ protected:
     QString subject(const QString& s) const { return s + QLatin1Char(' ') + token; }
 
     // Another process delivers the mails as a Maildir deliverer does: written in tmp/, moved to new/.
-    void deliver(const QStringList& subjects)
+    // At once: all written first, a moment old (so the watcher counts them settled), then moved in
+    // one go, so that the same run finds them all.
+    void deliver(const QStringList& subjects, bool atOnce = false)
     {
         QString script = QStringLiteral("set -e\n");
+        QStringList names;
         for (const QString& s : subjects) {
             const QString name = QStringLiteral("%1.M%2P%3.deliver").arg(QDateTime::currentSecsSinceEpoch()).arg(++delivered).arg(token);
-            script += QStringLiteral("printf '%s' \"$M%1\" > 'Inbox/tmp/%2'\nmv 'Inbox/tmp/%2' 'Inbox/new/%2'\n").arg(delivered).arg(name);
+            script += QStringLiteral("printf '%s' \"$M%1\" > 'Inbox/tmp/%2'\n").arg(delivered).arg(name);
+            if (atOnce)
+                names << QStringLiteral("'Inbox/tmp/%1'").arg(name);
+            else
+                script += QStringLiteral("mv 'Inbox/tmp/%1' 'Inbox/new/%1'\n").arg(name);
             env.insert(QStringLiteral("M%1").arg(delivered), QString(mailText(s)).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
         }
+        if (atOnce)
+            script += QStringLiteral("touch -d @%1 %2\nmv %2 Inbox/new/\n").arg(QDateTime::currentSecsSinceEpoch() - 2).arg(names.join(' '));
         QProcess sh;
         sh.setWorkingDirectory(store);
         sh.setProcessEnvironment(env);

@@ -88,7 +88,7 @@ TEST_F(MonitorTest, KilledInTheMiddleOfARunAndStartedAgainPrintsNothingRecordedT
     };
     ASSERT_TRUE(readUntil("monitoring 1", 60000)) << out.toStdString() << child.readAllStandardError().toStdString();
 
-    deliver({"Kill A", "Kill B", "Kill C"});
+    deliver({"Kill A", "Kill B", "Kill C"}, true);
     // Killed as the second mail begins: the first is printed or on its way, the others are not.
     // The wait is long: on a loaded machine the first print alone has taken over 90 seconds.
     const bool second = readUntil("printing " + subject("Kill B").toUtf8(), 180000) ||

@@ -132,7 +132,7 @@ TEST_F(MonitorTest, BusyRunCannotBeStoppedAndClosingOnlyEndsItsPrinting)
         }
         realMail(mode, listIndex, docMode, path);
     };
-    deliver({"Stop A", "Stop B", "Stop C"});
+    deliver({"Stop A", "Stop B", "Stop C"}, true);
     ASSERT_TRUE(waitFor([&] { return tried && !app::state().run.MonitorBusy; }, 60000));
     EXPECT_FALSE(monitorEnabled);
     EXPECT_EQ(caption, QStringLiteral("Busy"));
