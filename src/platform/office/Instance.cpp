@@ -40,6 +40,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -242,6 +243,19 @@ std::shared_ptr<Instance> Instance::launch(const InstanceOptions& options)
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The office's temporary files go with its profile, so that an office ended by a signal
+    // leaves none behind either.
+    const QString officeTmp = inst->profile_ + QStringLiteral("/tmp");
+    QDir().mkpath(officeTmp);
+    std::vector<QByteArray> envStore;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "TMPDIR=", 7) != 0)
+            envStore.emplace_back(*e);
+    envStore.push_back("TMPDIR=" + officeTmp.toLocal8Bit());
+    std::vector<char*> envp;
+    for (auto& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     pid_t pid = ::fork();
     if (pid < 0)
@@ -254,7 +268,7 @@ std::shared_ptr<Instance> Instance::launch(const InstanceOptions& options)
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
         }
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::setpgid(pid, pid); // both sides, so the group exists before we might signal it
@@ -637,11 +651,11 @@ bool Instance::groupRunning(pid_t group)
     return false;
 }
 
-void Instance::reap(int waitMs)
+void Instance::reap(int waitMs, int pollMs)
 {
     const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + waitMs;
     while ((alive() || groupRunning(pid_)) && QDateTime::currentMSecsSinceEpoch() < deadline)
-        QThread::msleep(50);
+        QThread::msleep(pollMs);
 }
 
 void Instance::killGroup()
@@ -665,14 +679,22 @@ void Instance::quit()
     }
     if (pid_ > 0 && !ended_) {
         ended_ = true; // a second quit must not signal a group whose id may be reused by now
+        bool agreed = false;
         if (alive() && context_.is()) {
             try {
                 Watch watch(*this, 15000);
-                desktop()->terminate();
+                agreed = desktop()->terminate();
             } catch (...) {
                 // The process often goes before it can answer; the group kill below settles it.
             }
-            reap(10000);
+            // Once it has agreed, its documents are closed and printed; what it would still do is
+            // tidy a profile and a temporary folder that go with it anyway, so it is not waited for.
+            if (!agreed)
+                reap(10000);
+        }
+        if (agreed) {
+            ::kill(-pid_, SIGKILL);
+            reap(2000, 5);
         }
         killGroup();
         track(pid_, false);

@@ -119,7 +119,7 @@ private:
     static std::shared_ptr<Instance> launch(const InstanceOptions& options);
     static void refillSpare();
     void killGroup();
-    void reap(int waitMs);
+    void reap(int waitMs, int pollMs = 50);
     void disposeBridge();
 
     void startWatchdog();

@@ -27,6 +27,11 @@ TEST(OfficeInstance, StartsOwnProcessWithPrivateProfileAndQuitLeavesNothing)
 {
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
+    // A temporary folder of the test's own: what the offices leave in it is seen.
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.path().toLocal8Bit());
     InstancePtr a = Instance::start();
     InstancePtr b = Instance::start();
     ASSERT_TRUE(a->alive());
@@ -40,6 +45,8 @@ TEST(OfficeInstance, StartsOwnProcessWithPrivateProfileAndQuitLeavesNothing)
     doc->getText()->setString(rtl::OUString("hello"));
     EXPECT_EQ(toQ(doc->getText()->getString()), QStringLiteral("hello"));
 
+    // The office's own temporary files are kept with its profile.
+    EXPECT_FALSE(QDir(a->profileDir() + QStringLiteral("/tmp")).isEmpty());
     const pid_t pa = a->pid();
     const QString profile = a->profileDir();
     a->quit();
@@ -51,6 +58,9 @@ TEST(OfficeInstance, StartsOwnProcessWithPrivateProfileAndQuitLeavesNothing)
     const pid_t pb = b->pid();
     b.reset();
     EXPECT_FALSE(groupRunning(pb));
+    const QStringList left = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+    qputenv("TMPDIR", tmpBefore);
 }
 
 TEST(OfficeInstance, StartsAsAfterItsFirstStartAndAnswers)
