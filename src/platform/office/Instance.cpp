@@ -14,8 +14,10 @@
 #include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/uno/RuntimeException.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/view/XPrintable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 
@@ -353,12 +355,15 @@ void Instance::refillSpare()
     if (s.worker.joinable())
         s.worker.join(); // it has handed its office over already
     s.starting = true;
+    // Set up first: it may set the environment, which must not race a fork, and the spare is
+    // compared with the environment as it is after that.
+    localContext();
     s.environment = environmentNow();
-    localContext(); // set up here: it may set the environment, which must not race a fork
     s.worker = std::thread([&s] {
         std::shared_ptr<Instance> inst;
         try {
             inst = launch(InstanceOptions{});
+            inst->warmUp();
         } catch (...) {
             // No spare: the next start makes its own office and reports what fails.
         }
@@ -420,6 +425,26 @@ void Instance::keepSpare(bool on)
         }
     }
     refillSpare();
+}
+
+void Instance::warmUp()
+{
+    // A first document costs an office its import filters and layout set-up; a spare pays that
+    // while it waits, with a document of its own in the import format of the templates.
+    const QString file = profile_ + QStringLiteral("/tmp/warm-up.docx");
+    try {
+        Watch watch(*this, 20000);
+        Reference<css::frame::XStorable> blank(newDocument("private:factory/swriter", true), UNO_QUERY_THROW);
+        blank->storeToURL(toOU(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)),
+                          props({prop("FilterName", Any(rtl::OUString("MS Word 2007 XML")))}));
+        Reference<css::util::XCloseable>(blank, UNO_QUERY_THROW)->close(true);
+        LoadOptions asTemplate;
+        asTemplate.asTemplate = true;
+        Reference<css::util::XCloseable>(load(file, asTemplate), UNO_QUERY_THROW)->close(true);
+    } catch (...) {
+        // Not warmed: the first document pays; an office that has gone is not handed out.
+    }
+    QFile::remove(file);
 }
 
 pid_t Instance::sparePid(int waitMs)

@@ -118,6 +118,7 @@ private:
     Instance() = default;
     static std::shared_ptr<Instance> launch(const InstanceOptions& options);
     static void refillSpare();
+    void warmUp();
     void killGroup();
     void reap(int waitMs, int pollMs = 50);
     void disposeBridge();

@@ -1,7 +1,10 @@
 #include "platform/office/Instance.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
@@ -16,11 +19,30 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 
 using namespace qm::office;
 
 namespace {
 bool groupRunning(pid_t g) { return Instance::groupRunning(g); }
+
+// Whether a process of the group has the library mapped.
+bool groupHasLoaded(pid_t group, const char* library)
+{
+    for (const QString& p : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(p));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray s = stat.readAll();
+        const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 3 || fields[2].toInt() != group)
+            continue;
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(p));
+        if (maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 TEST(OfficeInstance, StartsOwnProcessWithPrivateProfileAndQuitLeavesNothing)
@@ -30,7 +52,8 @@ TEST(OfficeInstance, StartsOwnProcessWithPrivateProfileAndQuitLeavesNothing)
     // A temporary folder of the test's own: what the offices leave in it is seen.
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
-    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    const std::optional<QByteArray> tmpBefore =
+        qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
     qputenv("TMPDIR", tmp.path().toLocal8Bit());
     InstancePtr a = Instance::start();
     InstancePtr b = Instance::start();
@@ -60,7 +83,10 @@ TEST(OfficeInstance, StartsOwnProcessWithPrivateProfileAndQuitLeavesNothing)
     EXPECT_FALSE(groupRunning(pb));
     const QStringList left = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
-    qputenv("TMPDIR", tmpBefore);
+    if (tmpBefore)
+        qputenv("TMPDIR", *tmpBefore);
+    else
+        qunsetenv("TMPDIR");
 }
 
 TEST(OfficeInstance, StartsAsAfterItsFirstStartAndAnswers)
@@ -172,10 +198,15 @@ TEST(OfficeInstance, ASpareStartedAheadIsHandedOutOnlyWhereItFits)
     InstancePtr own = Instance::start(InstanceOptions{.inOffice = false});
     EXPECT_NE(own->pid(), first);
     EXPECT_EQ(Instance::sparePid(), first);
+    // Only the spare has read a document of the templates' format already; it holds none now.
+    EXPECT_FALSE(groupHasLoaded(own->pid(), "libwriterfilterlo.so"));
+    EXPECT_TRUE(groupHasLoaded(first, "libwriterfilterlo.so"));
     own.reset();
 
     InstancePtr a = Instance::start();
     EXPECT_EQ(a->pid(), first);
+    EXPECT_FALSE(a->desktop()->getComponents()->createEnumeration()->hasMoreElements());
+    EXPECT_TRUE(QDir(a->profileDir() + QStringLiteral("/tmp")).entryList({QStringLiteral("*.docx")}).isEmpty());
     EXPECT_TRUE(works(a));
     const pid_t second = Instance::sparePid(60000);
     ASSERT_NE(second, 0);
