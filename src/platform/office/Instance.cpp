@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -653,10 +654,14 @@ void Instance::checkAlive() const
               QStringLiteral("office"));
 }
 
-bool Instance::groupRunning(pid_t group)
+namespace {
+
+// The processes of a group, by their /proc entries.
+QStringList groupProcesses(pid_t group)
 {
+    QStringList out;
     if (group <= 0)
-        return false;
+        return out;
     const QStringList procs = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& p : procs) {
         bool num = false;
@@ -671,10 +676,43 @@ bool Instance::groupRunning(pid_t group)
         const int close = stat.lastIndexOf(')');
         const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
         if (fields.size() > 2 && fields[2].toInt() == group && fields[0] != "Z" && fields[0] != "X")
-            return true;
+            out << p;
     }
-    return false;
+    return out;
 }
+
+} // namespace
+
+QStringList Instance::officePipeFiles(pid_t group)
+{
+    QSet<QByteArray> inodes;
+    for (const QString& p : groupProcesses(group)) {
+        const QString fdDir = QStringLiteral("/proc/%1/fd").arg(p);
+        for (const QString& fd : QDir(fdDir).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+            char link[64];
+            const ssize_t n = ::readlink((fdDir + QLatin1Char('/') + fd).toLocal8Bit().constData(), link, sizeof link);
+            if (n > 9 && std::strncmp(link, "socket:[", 8) == 0)
+                inodes.insert(QByteArray(link + 8, int(n) - 9));
+        }
+    }
+    QStringList out;
+    QFile unix(QStringLiteral("/proc/net/unix"));
+    if (inodes.isEmpty() || !unix.open(QIODevice::ReadOnly))
+        return out;
+    // Num RefCount Protocol Flags Type St Inode Path
+    for (const QByteArray& line : unix.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 8 || !inodes.contains(f[6]))
+            continue;
+        const QString path = QString::fromLocal8Bit(f[7]);
+        // A connection accepted on a pipe is listed under its name as well.
+        if (QFileInfo(path).fileName().startsWith(QLatin1String("OSL_PIPE_")) && !out.contains(path))
+            out << path;
+    }
+    return out;
+}
+
+bool Instance::groupRunning(pid_t group) { return !groupProcesses(group).isEmpty(); }
 
 void Instance::reap(int waitMs, int pollMs)
 {
@@ -704,6 +742,8 @@ void Instance::quit()
     }
     if (pid_ > 0 && !ended_) {
         ended_ = true; // a second quit must not signal a group whose id may be reused by now
+        // The office leaves the files of its pipes behind, however it ends.
+        const QStringList pipes = officePipeFiles(pid_);
         bool agreed = false;
         if (alive() && context_.is()) {
             try {
@@ -723,6 +763,11 @@ void Instance::quit()
         }
         killGroup();
         track(pid_, false);
+        for (const QString& p : pipes) {
+            struct stat st {};
+            if (!groupRunning(pid_) && ::lstat(p.toLocal8Bit().constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+                ::unlink(p.toLocal8Bit().constData());
+        }
     }
     context_.clear();
     disposeBridge();

@@ -12,6 +12,7 @@
 #include <com/sun/star/uno/XComponentContext.hpp>
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -111,6 +112,8 @@ public:
     pid_t pid() const { return pid_; }
     // Whether any process of the instance's group still runs (zombies aside).
     static bool groupRunning(pid_t group);
+    // The files of the pipes that the group's processes listen on.
+    static QStringList officePipeFiles(pid_t group);
     QString profileDir() const { return profile_; }
     QString pipeName() const { return pipe_; }
 

@@ -72,6 +72,11 @@ TEST(OfficeInstance, StartsOwnProcessWithPrivateProfileAndQuitLeavesNothing)
     EXPECT_FALSE(QDir(a->profileDir() + QStringLiteral("/tmp")).isEmpty());
     const pid_t pa = a->pid();
     const QString profile = a->profileDir();
+    // Its pipes: the program's connection and the office's own.
+    const QStringList pipes = Instance::officePipeFiles(pa) + Instance::officePipeFiles(b->pid());
+    EXPECT_EQ(pipes.size(), 4) << pipes.join(QLatin1Char(' ')).toStdString();
+    for (const QString& p : pipes)
+        EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
     a->quit();
     EXPECT_FALSE(groupRunning(pa));
     EXPECT_FALSE(QFileInfo::exists(profile));
@@ -81,6 +86,8 @@ TEST(OfficeInstance, StartsOwnProcessWithPrivateProfileAndQuitLeavesNothing)
     const pid_t pb = b->pid();
     b.reset();
     EXPECT_FALSE(groupRunning(pb));
+    for (const QString& p : pipes)
+        EXPECT_FALSE(QFileInfo::exists(p)) << p.toStdString();
     const QStringList left = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
     if (tmpBefore)
