@@ -763,10 +763,12 @@ void Instance::quit()
         }
         killGroup();
         track(pid_, false);
-        for (const QString& p : pipes) {
-            struct stat st {};
-            if (!groupRunning(pid_) && ::lstat(p.toLocal8Bit().constData(), &st) == 0 && S_ISSOCK(st.st_mode))
-                ::unlink(p.toLocal8Bit().constData());
+        if (!pipes.isEmpty() && !groupRunning(pid_)) {
+            for (const QString& p : pipes) {
+                struct stat st {};
+                if (::lstat(p.toLocal8Bit().constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+                    ::unlink(p.toLocal8Bit().constData());
+            }
         }
     }
     context_.clear();
