@@ -654,10 +654,7 @@ void Instance::checkAlive() const
               QStringLiteral("office"));
 }
 
-namespace {
-
-// The processes of a group, by their /proc entries.
-QStringList groupProcesses(pid_t group)
+QStringList Instance::groupProcesses(pid_t group)
 {
     QStringList out;
     if (group <= 0)
@@ -680,8 +677,6 @@ QStringList groupProcesses(pid_t group)
     }
     return out;
 }
-
-} // namespace
 
 QStringList Instance::officePipeFiles(pid_t group)
 {

@@ -112,6 +112,8 @@ public:
     pid_t pid() const { return pid_; }
     // Whether any process of the instance's group still runs (zombies aside).
     static bool groupRunning(pid_t group);
+    // The live processes of a group, as their /proc entries.
+    static QStringList groupProcesses(pid_t group);
     // The files of the pipes that the group's processes listen on.
     static QStringList officePipeFiles(pid_t group);
     QString profileDir() const { return profile_; }

@@ -29,14 +29,7 @@ bool groupRunning(pid_t g) { return Instance::groupRunning(g); }
 // Whether a process of the group has the library mapped.
 bool groupHasLoaded(pid_t group, const char* library)
 {
-    for (const QString& p : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(p));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray s = stat.readAll();
-        const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 3 || fields[2].toInt() != group)
-            continue;
+    for (const QString& p : Instance::groupProcesses(group)) {
         QFile maps(QStringLiteral("/proc/%1/maps").arg(p));
         if (maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library))
             return true;
