@@ -9,6 +9,10 @@
 #include <QString>
 #include <QVector>
 
+namespace qm::automation {
+class SameCpuScope;
+}
+
 namespace qm::merge {
 
 // The print run's own state for one call.
@@ -33,6 +37,8 @@ struct RunLocals {
     QVector<int> doneRows;
     // Set when the run lost its office: what to tell the user.
     QString officeProblem;
+    // Where the run's office processes go while it runs (SameCpu.h).
+    automation::SameCpuScope* sameCpu = nullptr;
 };
 
 // The name a document of the run is saved under (no extension): the Documents folder,

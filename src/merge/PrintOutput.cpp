@@ -6,6 +6,7 @@
 #include "merge/RunPause.h"
 #include "platform/automation/CreateObject.h"
 #include "platform/automation/Resume.h"
+#include "platform/automation/SameCpu.h"
 #include "platform/office/Uno.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/win/Events.h"
@@ -73,6 +74,7 @@ bool startViewer(const Viewer& v, const QString& program, const QString& file)
     else
         args << v.printFlag << file;
     qint64 pid = 0;
+    const automation::SameCpuScope::Free free; // the viewer outlives the run
     return QProcess::startDetached(program, args, QString(), &pid) && pid > 0;
 }
 

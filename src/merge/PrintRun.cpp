@@ -13,6 +13,7 @@
 #include "platform/automation/CreateObject.h"
 #include "platform/automation/Locale.h"
 #include "platform/automation/Resume.h"
+#include "platform/automation/SameCpu.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/win/Events.h"
 #include "platform/win/MessageBox.h"
@@ -70,15 +71,22 @@ bool hasApp()
 }
 
 // A new instance of the run's application; the error when the office cannot be started.
-automation::Outcome<void> startInstance()
+automation::Outcome<void> startInstance(RunLocals& r)
 {
     PrintRunState& run = printRun();
-    return resume([&] {
+    const auto made = resume([&] {
         if (run.IsWord)
             run.WordApp = word::Application::from(automation::CreateObject(QStringLiteral("Word.Application")));
         else
             run.ExcelApp = excel::Application::from(automation::CreateObject(QStringLiteral("Excel.Application")));
     });
+    if (made.ok() && r.sameCpu)
+        resume([&] {
+            const office::InstancePtr inst = run.IsWord ? run.WordApp->instance() : run.ExcelApp->instance();
+            for (const QString& p : office::Instance::groupProcesses(inst ? inst->pid() : 0))
+                r.sameCpu->add(pid_t(p.toInt()));
+        });
+    return made;
 }
 
 // Lets the user keep the instance with its documents; our references go.
@@ -173,7 +181,7 @@ bool askToContinue(RunLocals& r, int made)
     win::DoEvents();
     win::Sleep(100);
     win::DoEvents();
-    const auto restarted = startInstance();
+    const auto restarted = startInstance(r);
     if (restarted.failed()) {
         r.officeProblem = QStringLiteral("The office suite could not be started again:\r\n") + restarted.description();
         return false;
@@ -299,7 +307,11 @@ void PrintSelectedItems(PrintRunHost& host, int& mode)
     win::DoEvents();
 
     run.IsWord = !IsExcelTemplate(r.templateName);
-    const auto made = startInstance();
+    // The run and its office hand each call back and forth: on one CPU no hand-off waits for a
+    // sleeping one to wake.
+    automation::SameCpuScope sameCpu;
+    r.sameCpu = &sameCpu;
+    const auto made = startInstance(r);
     bool started = made.ok();
     if (!started)
         win::MsgBox(QStringLiteral("The office suite could not be started; nothing was printed.\r\n")

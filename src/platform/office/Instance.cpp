@@ -21,6 +21,7 @@
 #include <com/sun/star/view/XPrintable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 
+#include "platform/automation/SameCpu.h"
 #include "platform/automation/Shutdown.h"
 
 #include <QDateTime>
@@ -265,6 +266,7 @@ std::shared_ptr<Instance> Instance::launch(const InstanceOptions& options)
         raise(automation::err::CannotCreateObject, QStringLiteral("Cannot start the office process"), QStringLiteral("office"));
     if (pid == 0) {
         ::setpgid(0, 0);
+        automation::SameCpuScope::freeChild(); // a run's CPU is not the office's to keep
         int devnull = ::open("/dev/null", O_RDWR);
         if (devnull >= 0) {
             ::dup2(devnull, 0);
@@ -361,6 +363,7 @@ void Instance::refillSpare()
     localContext();
     s.environment = environmentNow();
     s.worker = std::thread([&s] {
+        automation::SameCpuScope::freeThread(); // started from a run, it is not part of it
         std::shared_ptr<Instance> inst;
         try {
             inst = launch(InstanceOptions{});

@@ -1,6 +1,7 @@
 #include "platform/win/Shell.h"
 
 #include "platform/automation/Resume.h"
+#include "platform/automation/SameCpu.h"
 #include "platform/spooler/Spooler.h"
 
 #include <QDir>
@@ -65,6 +66,7 @@ int startDetached(const QString& program, const QStringList& args, const QString
     if (exe.isEmpty())
         return shellresult::NoAssociation;
     QString wd = QFileInfo(directory).isDir() ? directory : QString();
+    const automation::SameCpuScope::Free free; // the program outlives the run
     return QProcess::startDetached(exe, args, wd) ? shellresult::Success : shellresult::NoAssociation;
 }
 

@@ -4,14 +4,36 @@
 #include "app/SharedState.h"
 #include "merge/PrintRun.h"
 #include "merge/PrintRunState.h"
+#include "platform/office/Instance.h"
 #include "platform/win/Events.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QStandardPaths>
 
+#include <sched.h>
+
 using namespace qm;
 using namespace qm::test;
+namespace word = qm::office::word;
+
+namespace {
+
+// Whether every thread of the office's processes may run on exactly `set`.
+bool officeOn(const office::InstancePtr& inst, const cpu_set_t& set)
+{
+    const QStringList procs = office::Instance::groupProcesses(inst->pid());
+    bool all = !procs.isEmpty();
+    for (const QString& p : procs)
+        for (const QString& t : QDir(QStringLiteral("/proc/%1/task").arg(p)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            cpu_set_t m;
+            CPU_ZERO(&m);
+            all = all && sched_getaffinity(t.toInt(), sizeof m, &m) == 0 && CPU_EQUAL(&m, &set);
+        }
+    return all;
+}
+
+} // namespace
 
 TEST_F(PrintRunTest, ShowModeAsksBeforeEleventhAndTwentyFirstDocumentAndNoEndsTheRun)
 {
@@ -21,7 +43,19 @@ TEST_F(PrintRunTest, ShowModeAsksBeforeEleventhAndTwentyFirstDocumentAndNoEndsTh
     for (int i = 1; i <= 25; ++i)
         subjects << QStringLiteral("Item%1").arg(i);
     setUpMailList(host, subjects);
-    registerTestMailPrinter();
+    // While the run works, its office keeps to the run's CPU, the office started again at the
+    // first prompt too; what is left open for the user runs anywhere again.
+    cpu_set_t whole;
+    CPU_ZERO(&whole);
+    ASSERT_EQ(sched_getaffinity(0, sizeof whole, &whole), 0);
+    QVector<int> keptTogether;
+    registerTestMailPrinter([&](int listIndex) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        if ((listIndex == 1 || listIndex == 15) && officeOn(merge::printRun().WordApp->instance(), one))
+            keptTogether << listIndex;
+    });
     host.templ = QStringLiteral("MShow.dotx");
     boxes.answer(win::vb::Yes);
     boxes.answer(win::vb::No);
@@ -42,6 +76,15 @@ TEST_F(PrintRunTest, ShowModeAsksBeforeEleventhAndTwentyFirstDocumentAndNoEndsTh
     ASSERT_EQ(merge::instancesLeftOpen().size(), 2);
     EXPECT_EQ(documentCount(0), 10);
     EXPECT_EQ(documentCount(1), 10);
+    if (CPU_COUNT(&whole) > 1) {
+        EXPECT_EQ(keptTogether, (QVector<int>{1, 15}));
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(officeOn(word::Application::from(merge::instancesLeftOpen().at(i))->instance(), whole)) << i;
+        cpu_set_t now;
+        CPU_ZERO(&now);
+        sched_getaffinity(0, sizeof now, &now);
+        EXPECT_TRUE(CPU_EQUAL(&now, &whole));
+    }
     EXPECT_TRUE(documentText(0, 1).contains(QLatin1String("Mail Item1")));
     EXPECT_TRUE(documentText(1, 10).contains(QLatin1String("Mail Item20")));
     EXPECT_EQ(host.selection(), QVector<bool>(25, true));
