@@ -13,7 +13,7 @@ namespace qm::automation {
 
 namespace {
 
-// Read by children between fork and exec: written before `active` is set, unchanged while it is.
+// Read by children between fork and exec: written before `anyScope` is set, unchanged while it is.
 cpu_set_t wholeSet;
 int scopeCpu = -1;
 std::atomic<bool> anyScope{false};
